@@ -1,0 +1,67 @@
+#include "directory_stream.h"
+
+#include <cstring>
+#include <new>
+
+bool make_search_pattern(const char* path, char* pattern) {
+  std::size_t length = std::strlen(path);
+  if (length > static_cast<std::size_t>(MAX_DIRECTORY_PATH)) return false;
+  std::memcpy(pattern, path, length);
+  if (length > 0 && path[length - 1] != '\\' && path[length - 1] != ':') {
+    pattern[length++] = '\\';
+  }
+  pattern[length++] = '*';
+  pattern[length] = '\0';
+  return true;
+}
+
+DirectoryStream* open_directory(const char* path) {
+  auto* stream = new (std::nothrow) DirectoryStream;
+  if (stream == nullptr) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  if (!make_search_pattern(path, stream->pattern)) {
+    delete stream;
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return nullptr;
+  }
+  stream->search_handle = FindFirstFileA(stream->pattern, &stream->entry.find_data);
+  if (stream->search_handle == INVALID_HANDLE_VALUE) {
+    DWORD reason = GetLastError();
+    delete stream;
+    SetLastError(reason);
+    return nullptr;
+  }
+  stream->cached = 1;
+  return stream;
+}
+
+DirectoryEntry* read_directory(DirectoryStream* stream) {
+  if (stream->search_handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (stream->cached != 0) {
+    stream->cached = 0;
+  } else if (FindNextFileA(stream->search_handle, &stream->entry.find_data) == 0) {
+    FindClose(stream->search_handle);
+    stream->search_handle = INVALID_HANDLE_VALUE;
+    return nullptr;
+  }
+  // A bounded copy that, unlike strncpy, does not pad the rest of the name.
+  DirectoryEntry& entry = stream->entry;
+  const char* found = entry.find_data.cFileName;
+  const void* end = std::memchr(found, '\0', sizeof entry.find_data.cFileName);
+  std::size_t length = end ? static_cast<const char*>(end) - found : sizeof entry.find_data.cFileName;
+  std::memcpy(entry.name, found, length);
+  entry.name[length] = '\0';
+  return &entry;
+}
+
+void close_directory(DirectoryStream* stream) {
+  if (stream->search_handle != INVALID_HANDLE_VALUE) {
+    FindClose(stream->search_handle);
+    stream->search_handle = INVALID_HANDLE_VALUE;
+  }
+  delete stream;
+}
+
+DWORD directory_error() { return GetLastError(); }

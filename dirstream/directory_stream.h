@@ -1,0 +1,48 @@
+// A stream of the entries of one directory over the platform's pattern
+// search: open it on a path, read it until it yields none, close it.
+#pragma once
+
+#include <cstdint>
+
+#include "find_file.h"
+
+// The current entry of a stream.
+struct DirectoryEntry {
+  char name[MAX_PATH + 1];      // always terminated, at most 260 characters
+  WIN32_FIND_DATAA find_data;   // as the search last filled it
+};
+
+// One open enumeration. Created by open_directory, released by
+// close_directory; the caller owns it in between and closes it exactly once.
+struct DirectoryStream {
+  DirectoryEntry entry;
+  std::int32_t cached;    // non-zero while the entry the open fetched waits
+  HANDLE search_handle;   // INVALID_HANDLE_VALUE once the search has ended
+  char pattern[MAX_PATH + 3];
+};
+
+// Paths longer than this are refused rather than cut, since a cut path would
+// name another directory.
+constexpr int MAX_DIRECTORY_PATH = MAX_PATH;
+
+// Writes the search pattern for `path` into `pattern` (MAX_PATH + 3 bytes):
+// the path, a backslash unless the path is empty or ends in a backslash or a
+// colon, and "*". Returns false, writing nothing, when the path is too long.
+bool make_search_pattern(const char* path, char* pattern);
+
+// Opens a stream on the directory `path`, with its first entry fetched.
+// Returns none when the path is too long, the stream can't be allocated or
+// the search can't start; directory_error() then tells why.
+DirectoryStream* open_directory(const char* path);
+
+// The next entry, valid until the next read or the close; none when no entry
+// remains, then and on every later read. The first read after the open makes
+// no platform call; an error of the search ends the stream like its end.
+DirectoryEntry* read_directory(DirectoryStream* stream);
+
+// Ends the search if it is still live and releases the stream.
+void close_directory(DirectoryStream* stream);
+
+// The platform's reason code for the last failed open_directory (errno here,
+// GetLastError on Windows).
+DWORD directory_error();

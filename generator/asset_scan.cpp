@@ -1,0 +1,47 @@
+#include "asset_scan.h"
+
+#include <cstring>
+
+#include "diagnostics.h"
+#include "directory_stream.h"
+
+namespace {
+
+bool ends_with(const char* name, std::size_t length, const char* ending) {
+  std::size_t ending_length = std::strlen(ending);
+  return length >= ending_length &&
+         std::memcmp(name + length - ending_length, ending, ending_length) == 0;
+}
+
+void report_unopened(const char* path) {
+  std::string why = system_error_text(directory_error());
+  if (std::strlen(path) > static_cast<std::size_t>(MAX_DIRECTORY_PATH)) {
+    why = "the path is longer than " + std::to_string(MAX_DIRECTORY_PATH) + " characters";
+  }
+  report_error("cannot open directory '" + std::string(path) + "': " + why);
+}
+
+}  // namespace
+
+void classify_entry(const char* name, AssetLists* assets) {
+  std::size_t length = std::strlen(name);
+  if (ends_with(name, length, ".png")) {
+    assets->picture_names.emplace_back(name, length - 4);
+  } else if (ends_with(name, length, ".mp3")) {
+    assets->sound_names.emplace_back(name, length - 4);
+  }
+}
+
+bool scan_directory(const char* path, AssetLists* assets, Echo* echo) {
+  DirectoryStream* stream = open_directory(path);
+  if (stream == nullptr) {
+    report_unopened(path);
+    return false;
+  }
+  while (const DirectoryEntry* entry = read_directory(stream)) {
+    echo_name(echo, entry->name);
+    classify_entry(entry->name, assets);
+  }
+  close_directory(stream);
+  return true;
+}

@@ -1,0 +1,24 @@
+// The asset scan: walks one directory, echoes every entry's name and files
+// the pictures (".png") and sounds (".mp3") under their asset names.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "echo.h"
+
+// Asset names in the order they were found; duplicates are kept.
+using NameList = std::vector<std::string>;
+
+struct AssetLists {
+  NameList picture_names;
+  NameList sound_names;
+};
+
+// Files `name` by its ending alone, case-sensitively: "x.png" adds the
+// picture "x", "x.mp3" the sound "x"; any other name adds nothing.
+void classify_entry(const char* name, AssetLists* assets);
+
+// Scans the directory `path`: every entry is echoed, then classified.
+// Returns false, after reporting why, when the directory can't be opened.
+bool scan_directory(const char* path, AssetLists* assets, Echo* echo);

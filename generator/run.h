@@ -1,0 +1,9 @@
+// One run of the tool, from the command line to the class file.
+#pragma once
+
+#include <cstdio>
+
+// Scans the directories named by the arguments (argv[1] on; "data" when there
+// are none) in order, echoing every entry's name on `echo_out`, then writes
+// xData.as in the current directory. Returns the exit status (ExitStatus).
+int run_as3embed(int argc, char** argv, std::FILE* echo_out);

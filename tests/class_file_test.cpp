@@ -1,0 +1,129 @@
+#include "class_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "file_text.h"
+#include "temp_dir.h"
+
+namespace {
+
+std::string class_text(const NameList& pictures, const NameList& sounds) {
+  std::FILE* out = std::tmpfile();
+  EXPECT_NE(out, nullptr);
+  EXPECT_TRUE(write_class_text(out, pictures, sounds));
+  std::string text = stream_text(out);
+  std::fclose(out);
+  return text;
+}
+
+std::size_t line_count(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(ClassText, TwoPicturesAndOneSoundMatchTheGoldenFile) {
+  std::string text = class_text({"hero", "tile_2"}, {"jump"});
+  EXPECT_EQ(text, file_text(GOLDEN_DIR "/two_pictures_one_sound.as"));
+  EXPECT_EQ(line_count(text), 23u);
+}
+
+TEST(ClassText, EmptyListsStillGiveTheWholeClass) {
+  std::string text = class_text({}, {});
+  EXPECT_EQ(text.size(), 278u);
+  EXPECT_EQ(line_count(text), 17u);
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_NE(text.find("  public static function loadPic(dict:Dictionary):void { \n  }//loadpic \n"),
+            std::string::npos);
+  EXPECT_NE(text.find("  public static function loadSnd(dict:Dictionary):void { \n  }//loadsnd \n"),
+            std::string::npos);
+}
+
+TEST(ClassText, NamesAreWrittenAsTheyAre) {
+  std::string text = class_text({"", "100%", "%s%n%d"}, {"%"});
+  for (const char* line : {
+           "   [Embed(source = \"data/.png\")] private static var embed_:Class; \n",
+           "   dict[\"\"] = (new embed_).bitmapData; \n",
+           "   [Embed(source = \"data/100%.png\")] private static var embed_100%:Class; \n",
+           "   dict[\"%s%n%d\"] = (new embed_%s%n%d).bitmapData; \n",
+           "   [Embed(source = \"data/%.mp3\")] private static var embed_%:Class; \n",
+           "   dict[\"%\"] = (new embed_%) as Sound; \n",
+       }) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+}
+
+// Any list of names, of any bytes but NUL: the size and the line count follow
+// from the names alone, and each name stands whole in both of its lines.
+TEST(ClassText, SizeFollowsTheNames) {
+  std::mt19937 random(20261222);
+  for (int round = 0; round < 50; ++round) {
+    NameList lists[2];
+    std::size_t expected_size = 278;
+    for (int kind = 0; kind < 2; ++kind) {
+      std::size_t count = random() % 6;
+      for (std::size_t i = 0; i < count; ++i) {
+        std::string name;
+        std::size_t length = random() % 12;
+        for (std::size_t j = 0; j < length; ++j) name += static_cast<char>(' ' + random() % 95);
+        expected_size += (kind == 0 ? 107 : 105) + 4 * name.size();
+        lists[kind].push_back(name);
+      }
+    }
+    std::string text = class_text(lists[0], lists[1]);
+    EXPECT_EQ(text.size(), expected_size);
+    EXPECT_EQ(line_count(text), 17 + 2 * (lists[0].size() + lists[1].size()));
+    for (const std::string& name : lists[0]) {
+      EXPECT_GE(occurrences(text, "\"data/" + name + ".png\")] private static var embed_" + name + ":Class"), 1u);
+      EXPECT_GE(occurrences(text, "dict[\"" + name + "\"] = (new embed_" + name + ").bitmapData"), 1u);
+    }
+    for (const std::string& name : lists[1]) {
+      EXPECT_GE(occurrences(text, "\"data/" + name + ".mp3\")] private static var embed_" + name + ":Class"), 1u);
+      EXPECT_GE(occurrences(text, "dict[\"" + name + "\"] = (new embed_" + name + ") as Sound"), 1u);
+    }
+  }
+}
+
+TEST(ClassFile, ReplacesTheOldFileAndLeavesNothingElse) {
+  TempDir dir;
+  std::string path = dir.path + "/xData.as";
+  { std::ofstream(path) << "old"; }
+  ASSERT_TRUE(write_class_file(path.c_str(), {"hero", "tile_2"}, {"jump"}));
+  EXPECT_EQ(file_text(path), file_text(GOLDEN_DIR "/two_pictures_one_sound.as"));
+  std::size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u);
+}
+
+TEST(ClassFile, AFailedReplacementKeepsWhatWasThere) {
+  TempDir dir;
+  dir.add_directory("xData.as");
+  std::string in_the_way = dir.path + "/xData.as";
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(write_class_file(in_the_way.c_str(), {"hero"}, {}));
+  EXPECT_FALSE(write_class_file((dir.path + "/missing/xData.as").c_str(), {}, {}));
+  std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("as3embed: cannot write '" + in_the_way + "': "), std::string::npos) << errors;
+  EXPECT_NE(errors.find("missing/xData.as': "), std::string::npos) << errors;
+  EXPECT_TRUE(std::filesystem::is_directory(in_the_way));
+  std::size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include "directory_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fake_find_file.h"
+
+namespace {
+
+class DirectoryStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fake_search() = FakeSearchScript{}; }
+  FakeSearchScript& script = fake_search();
+};
+
+TEST_F(DirectoryStreamTest, PatternTable) {
+  struct Case {
+    std::string path;
+    std::string pattern;
+  };
+  const Case cases[] = {
+      {"data", "data\\*"}, {"", "*"},        {"C:", "C:*"},       {"d\\", "d\\*"},
+      {"d/", "d/\\*"},     {"a\\b", "a\\b\\*"}, {"..", "..\\*"},
+      {std::string(260, 'p'), std::string(260, 'p') + "\\*"},
+  };
+  for (const Case& c : cases) {
+    script = FakeSearchScript{};
+    script.entries = {"."};
+    DirectoryStream* stream = open_directory(c.path.c_str());
+    ASSERT_NE(stream, nullptr) << c.path;
+    close_directory(stream);
+    ASSERT_EQ(script.patterns.size(), 1u);
+    EXPECT_EQ(script.patterns[0], c.pattern) << "path '" << c.path << "'";
+  }
+}
+
+TEST_F(DirectoryStreamTest, PathOverTheLimitIsRefusedWithoutASearch) {
+  script.entries = {"."};
+  EXPECT_EQ(open_directory(std::string(261, 'p').c_str()), nullptr);
+  EXPECT_EQ(open_directory((std::string(259, 'p') + "\\\\").c_str()), nullptr);
+  EXPECT_EQ(script.first_calls, 0);
+  EXPECT_EQ(directory_error(), ERROR_FILENAME_EXCED_RANGE);
+
+  char pattern[MAX_PATH + 3];
+  EXPECT_FALSE(make_search_pattern(std::string(261, 'p').c_str(), pattern));
+  ASSERT_TRUE(make_search_pattern(std::string(260, 'p').c_str(), pattern));
+  EXPECT_EQ(std::string(pattern).size(), 262u);
+}
+
+TEST_F(DirectoryStreamTest, ReadsEntriesInOrderThenRunsDry) {
+  script.entries = {".", "..", "hero.png"};
+  DirectoryStream* stream = open_directory("data");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(script.first_calls, 1);
+
+  DirectoryEntry* entry = read_directory(stream);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_STREQ(entry->name, ".");
+  EXPECT_EQ(script.next_calls, 0) << "the first read hands out the entry the open fetched";
+
+  entry = read_directory(stream);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_STREQ(entry->name, "..");
+  entry = read_directory(stream);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_STREQ(entry->name, "hero.png");
+  EXPECT_EQ(script.next_calls, 2);
+
+  EXPECT_EQ(read_directory(stream), nullptr);
+  EXPECT_EQ(script.next_calls, 3);
+  EXPECT_EQ(script.close_calls, 1) << "running dry ends the search";
+
+  EXPECT_EQ(read_directory(stream), nullptr);
+  EXPECT_EQ(read_directory(stream), nullptr);
+  EXPECT_EQ(script.next_calls, 3) << "a spent stream makes no platform call";
+
+  close_directory(stream);
+  EXPECT_EQ(script.close_calls, 1) << "closing a spent stream does not close again";
+  EXPECT_EQ(script.live_handles, 0);
+}
+
+TEST_F(DirectoryStreamTest, ClosingEarlyEndsTheSearchOnce) {
+  script.entries = {".", "..", "a.png", "b.mp3"};
+  for (int reads = 0; reads <= 2; ++reads) {
+    script.close_calls = 0;
+    DirectoryStream* stream = open_directory("data");
+    ASSERT_NE(stream, nullptr);
+    for (int i = 0; i < reads; ++i) ASSERT_NE(read_directory(stream), nullptr);
+    close_directory(stream);
+    EXPECT_EQ(script.close_calls, 1) << "after " << reads << " reads";
+    EXPECT_EQ(script.live_handles, 0);
+  }
+}
+
+TEST_F(DirectoryStreamTest, FailedOpenLeavesNothingOpenAndKeepsTheReason) {
+  script.open_error = 3;
+  EXPECT_EQ(open_directory("missing"), nullptr);
+  EXPECT_EQ(script.first_calls, 1);
+  EXPECT_EQ(script.close_calls, 0);
+  EXPECT_EQ(script.live_handles, 0);
+  EXPECT_EQ(directory_error(), 3u);
+}
+
+TEST_F(DirectoryStreamTest, LongestNameIsCopiedWhole) {
+  std::string longest(MAX_PATH - 1, 'n');
+  script.entries = {longest};
+  DirectoryStream* stream = open_directory("data");
+  ASSERT_NE(stream, nullptr);
+  DirectoryEntry* entry = read_directory(stream);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(std::string(entry->name), longest);
+  close_directory(stream);
+}
+
+}  // namespace

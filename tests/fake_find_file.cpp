@@ -1,0 +1,56 @@
+#include "fake_find_file.h"
+
+#include <cstring>
+
+namespace {
+
+int fake_handle_storage;
+HANDLE const fake_handle = &fake_handle_storage;
+DWORD last_error = 0;
+
+void fill(WIN32_FIND_DATAA* data, const std::string& name) {
+  std::memset(data->cFileName, 'X', sizeof data->cFileName);
+  std::size_t length = name.size() < sizeof data->cFileName ? name.size() : sizeof data->cFileName - 1;
+  std::memcpy(data->cFileName, name.data(), length);
+  data->cFileName[length] = '\0';
+}
+
+}  // namespace
+
+FakeSearchScript& fake_search() {
+  static FakeSearchScript script;
+  return script;
+}
+
+HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
+  FakeSearchScript& script = fake_search();
+  ++script.first_calls;
+  script.patterns.emplace_back(pattern);
+  if (script.entries.empty()) {
+    last_error = script.open_error;
+    return INVALID_HANDLE_VALUE;
+  }
+  fill(data, script.entries[0]);
+  script.position = 1;
+  ++script.live_handles;
+  return fake_handle;
+}
+
+BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* data) {
+  FakeSearchScript& script = fake_search();
+  ++script.next_calls;
+  if (search != fake_handle || script.position >= script.entries.size()) return 0;
+  fill(data, script.entries[script.position++]);
+  return 1;
+}
+
+BOOL FindClose(HANDLE search) {
+  FakeSearchScript& script = fake_search();
+  ++script.close_calls;
+  if (search == fake_handle) --script.live_handles;
+  return 1;
+}
+
+DWORD GetLastError() { return last_error; }
+
+void SetLastError(DWORD code) { last_error = code; }

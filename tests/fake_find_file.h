@@ -1,0 +1,24 @@
+// A scripted stand-in for the three platform search calls, recording every
+// call, for testing the directory stream without a file system.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "find_file.h"
+
+struct FakeSearchScript {
+  // What the search yields; an empty list makes FindFirstFileA fail.
+  std::vector<std::string> entries;
+  DWORD open_error = 2;  // the reason a failed FindFirstFileA leaves
+
+  std::vector<std::string> patterns;  // every pattern FindFirstFileA was given
+  int first_calls = 0;
+  int next_calls = 0;
+  int close_calls = 0;
+  int live_handles = 0;
+  std::size_t position = 0;
+};
+
+// The script the fake calls follow; reset it at the start of each test.
+FakeSearchScript& fake_search();
