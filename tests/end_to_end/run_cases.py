@@ -1,1 +1,282 @@
-print("todo")
+#!/usr/bin/env python3
+"""Runs the as3embed program as a process over a table of cases, each in a
+fresh temporary folder, and checks its exit status, standard output,
+standard error and xData.as byte for byte.
+
+  run_cases.py --program build/dev/as3embed
+"""
+
+import argparse
+import os
+import re
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+# The reasons the C library gives, as the program prints them.
+REASONS = {
+    "missing": os.strerror(2),
+    "not_directory": os.strerror(20),
+    "is_directory": os.strerror(21),
+    "too_big": os.strerror(27),
+    "no_space": os.strerror(28),
+}
+
+
+def render_class(pictures, sounds):
+    """The class text for the given asset names, built from the templates."""
+    out = ["package  { \n ", "import flash.utils.Dictionary;  \n ",
+           "import flash.media.Sound;  \n ", " public class xData {  \n \n", "\n"]
+    out += ['   [Embed(source = "data/%s.png")] private static var embed_%s:Class; \n' % (n, n)
+            for n in pictures]
+    out.append("\n")
+    out += ['   [Embed(source = "data/%s.mp3")] private static var embed_%s:Class; \n' % (n, n)
+            for n in sounds]
+    out += ["\n", "  public static function loadPic(dict:Dictionary):void { \n"]
+    out += ['   dict["%s"] = (new embed_%s).bitmapData; \n' % (n, n) for n in pictures]
+    out += ["  }//loadpic \n\n", "  public static function loadSnd(dict:Dictionary):void { \n"]
+    out += ['   dict["%s"] = (new embed_%s) as Sound; \n' % (n, n) for n in sounds]
+    out += ["  }//loadsnd \n\n", "\n }//classend \n", "}//package \n"]
+    return "".join(out).encode()
+
+
+UMASK = os.umask(0o022)
+os.umask(UMASK)
+
+OLD_CLASS = b"// a good xData.as from an earlier run\n"
+LONG_PATH = "d" * 200 + "/" + "e" * 60  # 261 characters
+
+# Each case: files and folders to make (a name ending in "/" is a folder),
+# the arguments, and what must come out. "class" is the (pictures, sounds)
+# that xData.as must hold, or "old" when an earlier xData.as must survive.
+CASES = [
+    dict(name="no argument scans data alone",
+         files=["data/hero.png", "data/jump.mp3", "data/notes.txt", "other/extra.png"],
+         args=[], status=0,
+         stdout=[".", "..", "hero.png", "jump.mp3", "notes.txt"],
+         klass=(["hero"], ["jump"])),
+    dict(name="two arguments are scanned in order and data is not",
+         files=["data/skipped.png", "b/b1.png", "a/a1.png", "a/a2.mp3"],
+         args=["b", "a"], status=0,
+         stdout=[".", "..", "b1.png", ".", "..", "a1.png", "a2.mp3"],
+         klass=(["b1", "a1"], ["a2"])),
+    dict(name="the same directory twice gives its assets twice",
+         files=["data/hero.png", "data/jump.mp3"],
+         args=["data", "data"], status=0,
+         stdout=[".", "..", "hero.png", "jump.mp3"] * 2,
+         klass=(["hero", "hero"], ["jump", "jump"])),
+    dict(name="an empty argument scans the current directory",
+         files=["top.png", "data/inner.png"],
+         args=[""], status=0,
+         stdout=[".", "..", "data", "top.png"],
+         klass=(["top"], [])),
+    dict(name="an argument starting with a dash is a path",
+         files=["-v/dash.mp3"],
+         args=["-v"], status=0,
+         stdout=[".", "..", "dash.mp3"],
+         klass=([], ["dash"])),
+    dict(name="names are classified by their exact ending alone",
+         files=["data/.png", "data/.mp3", "data/Logo.PNG", "data/a.png.bak", "data/dir.png/",
+                "data/100%s.png", "data/my sprite.png"],
+         args=[], status=0,
+         stdout=[".", "..", ".mp3", ".png", "100%s.png", "a.png.bak", "dir.png", "Logo.PNG",
+                 "my sprite.png"],
+         klass=(["", "100%s", "dir", "my sprite"], [""])),
+    dict(name="a missing directory among good ones",
+         files=["a/a1.png", "c/c1.mp3"],
+         args=["a", "missing", "c"], status=1,
+         stdout=[".", "..", "a1.png", ".", "..", "c1.mp3"],
+         stderr=["as3embed: cannot open directory 'missing': {missing}"],
+         klass=(["a1"], ["c1"])),
+    dict(name="no data folder at all still writes the empty class",
+         files=[], args=[], status=1,
+         stdout=[],
+         stderr=["as3embed: cannot open directory 'data': {missing}"],
+         klass=([], [])),
+    dict(name="a file given as a directory",
+         files=["plain.png"], args=["plain.png"], status=1, stdout=[],
+         stderr=["as3embed: cannot open directory 'plain.png': {not_directory}"],
+         klass=([], [])),
+    dict(name="a dash argument that names nothing",
+         files=[], args=["--help"], status=1, stdout=[],
+         stderr=["as3embed: cannot open directory '--help': {missing}"],
+         klass=([], [])),
+    dict(name="a path over 260 characters is refused, not cut",
+         files=[LONG_PATH[:200] + "/parent.png", LONG_PATH + "/deep.png"],
+         args=[LONG_PATH], status=1, stdout=[],
+         stderr=["as3embed: cannot open directory '%s': the path is longer than 260 characters"
+                 % LONG_PATH],
+         klass=([], [])),
+    dict(name="xData.as being a directory",
+         files=["data/hero.png", "xData.as/"], args=[], status=2,
+         stdout=[".", "..", "hero.png"],
+         stderr=["as3embed: cannot write 'xData.as': {is_directory}"],
+         klass="dir"),
+    dict(name="a write cut short by the file-size limit keeps the old file",
+         files=["data/hero.png", "data/jump.mp3"], old=True, args=[], status=2,
+         fsize_limit=100,
+         stdout=[".", "..", "hero.png", "jump.mp3"],
+         stderr=["as3embed: cannot write 'xData.as': {too_big}"],
+         klass="old"),
+    dict(name="an earlier xData.as is replaced whole",
+         files=["data/hero.png"], old=True, args=[], status=0,
+         stdout=[".", "..", "hero.png"], klass=(["hero"], [])),
+]
+
+
+def make_tree(root, names):
+    for name in names:
+        path = os.path.join(root, name)
+        if name.endswith("/"):
+            os.makedirs(path, exist_ok=True)
+        else:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            open(path, "wb").close()
+
+
+def limit_file_size(limit):
+    def apply():
+        # The program must survive the limit by itself, so SIGXFSZ keeps its
+        # default action here: a write past the limit kills an unprepared program.
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return apply
+
+
+def run(program, args, cwd, fsize_limit=None, stdout=subprocess.PIPE):
+    return subprocess.run([program] + args, cwd=cwd, stdout=stdout, stderr=subprocess.PIPE,
+                          preexec_fn=limit_file_size(fsize_limit) if fsize_limit else None,
+                          timeout=60)
+
+
+def leftovers(root):
+    return sorted(n for n in os.listdir(root) if n.startswith("xData.as") and n != "xData.as")
+
+
+def check_case(program, case):
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="as3embed-e2e-") as root:
+        make_tree(root, case["files"])
+        xdata = os.path.join(root, "xData.as")
+        if case.get("old"):
+            with open(xdata, "wb") as f:
+                f.write(OLD_CLASS)
+        result = run(program, case["args"], root, case.get("fsize_limit"))
+
+        if result.returncode != case["status"]:
+            problems.append("status %d, expected %d" % (result.returncode, case["status"]))
+        expected_out = "".join(n + "\n" for n in case["stdout"]).encode()
+        if result.stdout != expected_out:
+            problems.append("stdout %r, expected %r" % (result.stdout, expected_out))
+        expected_err = "".join(line.format(**REASONS) + "\n" for line in case.get("stderr", []))
+        if result.stderr != expected_err.encode():
+            problems.append("stderr %r, expected %r" % (result.stderr, expected_err))
+
+        klass = case["klass"]
+        if klass == "old":
+            if open(xdata, "rb").read() != OLD_CLASS:
+                problems.append("the earlier xData.as was changed")
+        elif klass == "dir":
+            if not os.path.isdir(xdata):
+                problems.append("the xData.as directory was replaced")
+        else:
+            got = open(xdata, "rb").read() if os.path.isfile(xdata) else None
+            if got != render_class(*klass):
+                problems.append("xData.as %r, expected %r" % (got, render_class(*klass)))
+            elif os.stat(xdata).st_mode & 0o777 != 0o666 & ~UMASK:
+                problems.append("xData.as has mode %o" % (os.stat(xdata).st_mode & 0o777))
+        if leftovers(root):
+            problems.append("left behind: %s" % leftovers(root))
+    return problems
+
+
+def check_closed_pipe(program):
+    """A reader that stops early ends the echo quietly; the job still gets done."""
+    with tempfile.TemporaryDirectory(prefix="as3embed-e2e-") as root:
+        names = ["asset%05d.png" % i for i in range(20000)]
+        make_tree(root, ["data/" + n for n in names])
+        reader = subprocess.Popen(["head", "-n", "1"], stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE)
+        result = run(program, [], root, stdout=reader.stdin)
+        reader.stdin.close()
+        first = reader.stdout.read()
+        reader.wait()
+        problems = []
+        if (result.returncode, result.stderr, first) != (0, b"", b".\n"):
+            problems.append("status %d, stderr %r, head saw %r"
+                            % (result.returncode, result.stderr, first))
+        pictures = [n[:-4] for n in names]
+        if open(os.path.join(root, "xData.as"), "rb").read() != render_class(pictures, []):
+            problems.append("xData.as is not the whole class")
+        return problems
+
+
+def check_failing_stdout(program):
+    """A full disk behind standard output is told once; xData.as is still written."""
+    if not os.path.exists("/dev/full"):
+        return None
+    with tempfile.TemporaryDirectory(prefix="as3embed-e2e-") as root:
+        make_tree(root, ["data/hero.png"])
+        with open("/dev/full", "wb") as full:
+            result = run(program, [], root, stdout=full)
+        problems = []
+        expected = ("as3embed: cannot write the list of entries to standard output: %s\n"
+                    % REASONS["no_space"]).encode()
+        if (result.returncode, result.stderr) != (1, expected):
+            problems.append("status %d, stderr %r" % (result.returncode, result.stderr))
+        if open(os.path.join(root, "xData.as"), "rb").read() != render_class(["hero"], []):
+            problems.append("xData.as is not the whole class")
+        return problems
+
+
+def check_deleted_working_directory(program):
+    """A current directory that was removed: told clearly, no crash."""
+    with tempfile.TemporaryDirectory(prefix="as3embed-e2e-") as root:
+        gone = os.path.join(root, "gone")
+        os.mkdir(gone)
+
+        def enter_and_remove():
+            os.chdir(gone)
+            os.rmdir(gone)
+
+        result = subprocess.run([program], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                preexec_fn=enter_and_remove, timeout=60)
+        expected = ("as3embed: cannot open directory 'data': {missing}\n"
+                    "as3embed: cannot write 'xData.as': {missing}\n").format(**REASONS).encode()
+        if (result.returncode, result.stdout, result.stderr) != (2, b"", expected):
+            return ["status %d, stdout %r, stderr %r"
+                    % (result.returncode, result.stdout, result.stderr)]
+        return []
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--program", required=True)
+    options = parser.parse_args()
+    program = os.path.abspath(options.program)
+
+    checks = [(case["name"], lambda case=case: check_case(program, case)) for case in CASES]
+    checks += [
+        ("a closed pipe ends the echo quietly", lambda: check_closed_pipe(program)),
+        ("a failing standard output is told once", lambda: check_failing_stdout(program)),
+        ("a deleted working directory", lambda: check_deleted_working_directory(program)),
+    ]
+    failed = 0
+    for name, check in checks:
+        problems = check()
+        if problems is None:
+            print("SKIP  %s" % name)
+            continue
+        print("%s  %s" % ("FAIL" if problems else "ok  ", name))
+        for problem in problems:
+            print("      " + problem)
+        failed += bool(problems)
+    print("%d of %d cases failed" % (failed, len(checks)))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
