@@ -43,6 +43,7 @@ def render_class(pictures, sounds):
     return "".join(out).encode()
 
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 UMASK = os.umask(0o022)
 os.umask(UMASK)
 
@@ -252,6 +253,22 @@ def check_deleted_working_directory(program):
         return []
 
 
+def check_example(program, example):
+    """The example project gives exactly the class its golden file holds."""
+    with tempfile.TemporaryDirectory(prefix="as3embed-e2e-") as root:
+        project = os.path.join(root, "demo")
+        shutil.copytree(os.path.join(example, "demo"), project,
+                        ignore=shutil.ignore_patterns("xData.as", "*.swf"))
+        result = run(program, [], project)
+        golden = open(os.path.join(HERE, "..", "golden", "two_pictures_one_sound.as"), "rb").read()
+        got = open(os.path.join(project, "xData.as"), "rb").read()
+        expected_out = b".\n..\nhero.png\njump.mp3\nreadme.txt\ntile_2.png\n"
+        if (result.returncode, result.stdout, result.stderr, got) != (0, expected_out, b"", golden):
+            return ["status %d, stdout %r, stderr %r, xData.as %r"
+                    % (result.returncode, result.stdout, result.stderr, got)]
+        return []
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--program", required=True)
@@ -260,6 +277,7 @@ def main():
 
     checks = [(case["name"], lambda case=case: check_case(program, case)) for case in CASES]
     checks += [
+        ("the example project", lambda: check_example(program, os.path.join(HERE, "..", "..", "examples"))),
         ("a closed pipe ends the echo quietly", lambda: check_closed_pipe(program)),
         ("a failing standard output is told once", lambda: check_failing_stdout(program)),
         ("a deleted working directory", lambda: check_deleted_working_directory(program)),
