@@ -6,55 +6,95 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 namespace {
 
-// One listed name: where it lies in the shared buffer, and the first eight
-// bytes of its case-folded form, so that most comparisons of the sort touch
-// neither the buffer nor the folding.
+// Names are kept once, in large blocks: each is padded with NULs to whole
+// words of eight bytes, with at least one NUL, so that it is terminated and
+// can be compared a word at a time. Blocks never move, so the listing grows
+// without copying what it holds.
+constexpr std::size_t word_size = 8;
+constexpr std::size_t block_size = std::size_t{1} << 20;
+
+// One listed name: where it lies, and its first two words case-folded, so
+// that most comparisons of the sort never touch the blocks.
 struct ListedName {
-  std::uint64_t folded_prefix;
-  std::uint32_t offset;
+  std::uint64_t key[2];
+  std::uint32_t offset;   // block number * block_size + place in the block
   std::uint32_t length;
 };
 
-// A search holds the whole listing, read and sorted when it starts: names lie
-// end to end in one buffer, each terminated.
+// A search holds the whole listing, read and sorted when it starts.
 struct Search {
-  std::vector<char> names;
+  std::vector<std::unique_ptr<char[]>> blocks;
+  std::size_t used = block_size;  // of the last block
   std::vector<ListedName> order;
   std::size_t next = 0;
 };
 
-unsigned char fold(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+std::size_t padded_size(std::size_t length) { return (length / word_size + 1) * word_size; }
+
+const char* name_of(const Search& search, const ListedName& listed) {
+  return search.blocks[listed.offset / block_size].get() + listed.offset % block_size;
 }
 
-std::uint64_t folded_prefix(const char* name, std::size_t length) {
-  std::uint64_t key = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    unsigned char c = i < length ? fold(static_cast<unsigned char>(name[i])) : 0;
-    key = (key << 8) | c;
-  }
-  return key;
+// Eight bytes read so that comparing the numbers compares the bytes in order.
+std::uint64_t word_at(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  return word;
+}
+
+// Every byte a-z of the word made A-Z, all eight at once; bytes of 0x80 and
+// above stay as they are.
+std::uint64_t folded(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  const std::uint64_t low = word & (0x7f * ones);
+  const std::uint64_t from_a = low + (0x80 - 'a') * ones;      // top bit: byte >= 'a'
+  const std::uint64_t past_z = low + (0x80 - 'z' - 1) * ones;  // top bit: byte > 'z'
+  const std::uint64_t lower = from_a & ~past_z & ~word & (0x80 * ones);
+  return word - (lower >> 2);
+}
+
+std::uint64_t folded_word(const char* name, std::size_t length, std::size_t index) {
+  return index * word_size < padded_size(length) ? folded(word_at(name + index * word_size)) : 0;
 }
 
 // Case-folded bytes first (the order NTFS keeps), then the plain bytes, so
-// that names differing only in case still come in one fixed order.
+// that names differing only in case still come in one fixed order. No name
+// holds a NUL, so the padding puts a name before any longer name it begins.
 bool comes_before(const Search& search, const ListedName& a, const ListedName& b) {
-  if (a.folded_prefix != b.folded_prefix) return a.folded_prefix < b.folded_prefix;
-  const auto* x = reinterpret_cast<const unsigned char*>(search.names.data() + a.offset);
-  const auto* y = reinterpret_cast<const unsigned char*>(search.names.data() + b.offset);
-  std::size_t common = std::min(a.length, b.length);
-  for (std::size_t i = 8; i < common; ++i) {
-    unsigned char fx = fold(x[i]), fy = fold(y[i]);
-    if (fx != fy) return fx < fy;
+  if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
+  if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
+  const char* x = name_of(search, a);
+  const char* y = name_of(search, b);
+  const std::size_t shared = std::min(padded_size(a.length), padded_size(b.length)) / word_size;
+  for (std::size_t i = 2; i < shared; ++i) {
+    std::uint64_t u = folded(word_at(x + i * word_size)), v = folded(word_at(y + i * word_size));
+    if (u != v) return u < v;
   }
   if (a.length != b.length) return a.length < b.length;
   return std::memcmp(x, y, a.length) < 0;
+}
+
+// Room for a name of `length` bytes and its padding, in the last block or a
+// new one.
+std::uint32_t make_room(Search* search, std::size_t length) {
+  std::size_t size = padded_size(length);
+  if (search->used + size > block_size) {
+    search->blocks.emplace_back(new char[block_size]);
+    search->used = 0;
+  }
+  std::size_t offset = (search->blocks.size() - 1) * block_size + search->used;
+  search->used += size;
+  return static_cast<std::uint32_t>(offset);
 }
 
 // "." and ".." lead, as the Windows search yields them.
@@ -82,10 +122,12 @@ bool read_listing(DIR* dir, Search* search) {
     const dirent* entry = readdir(dir);
     if (entry == nullptr) return errno == 0;
     std::size_t length = std::strlen(entry->d_name);
-    ListedName listed{folded_prefix(entry->d_name, length),
-                      static_cast<std::uint32_t>(search->names.size()),
-                      static_cast<std::uint32_t>(length)};
-    search->names.insert(search->names.end(), entry->d_name, entry->d_name + length + 1);
+    ListedName listed{{0, 0}, make_room(search, length), static_cast<std::uint32_t>(length)};
+    char* name = const_cast<char*>(name_of(*search, listed));
+    std::memset(name + padded_size(length) - word_size, 0, word_size);
+    std::memcpy(name, entry->d_name, length);
+    listed.key[0] = folded_word(name, length, 0);
+    listed.key[1] = folded_word(name, length, 1);
     search->order.push_back(listed);
   }
 }
@@ -93,10 +135,10 @@ bool read_listing(DIR* dir, Search* search) {
 void sort_listing(Search* search) {
   auto& order = search->order;
   auto leaders = std::stable_partition(order.begin(), order.end(), [&](const ListedName& n) {
-    return rank(search->names.data() + n.offset) < 2;
+    return rank(name_of(*search, n)) < 2;
   });
   std::sort(order.begin(), leaders, [&](const ListedName& a, const ListedName& b) {
-    return rank(search->names.data() + a.offset) < rank(search->names.data() + b.offset);
+    return rank(name_of(*search, a)) < rank(name_of(*search, b));
   });
   std::sort(leaders, order.end(), [&](const ListedName& a, const ListedName& b) {
     return comes_before(*search, a, b);
@@ -108,7 +150,7 @@ bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
   if (search->next >= search->order.size()) return false;
   const ListedName& listed = search->order[search->next++];
   std::size_t length = std::min<std::size_t>(listed.length, MAX_PATH - 1);
-  std::memcpy(data->cFileName, search->names.data() + listed.offset, length);
+  std::memcpy(data->cFileName, name_of(*search, listed), length);
   data->cFileName[length] = '\0';
   return true;
 }

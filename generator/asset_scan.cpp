@@ -1,6 +1,7 @@
 #include "asset_scan.h"
 
 #include <cstring>
+#include <string>
 
 #include "diagnostics.h"
 #include "directory_stream.h"
@@ -26,9 +27,9 @@ void report_unopened(const char* path) {
 void classify_entry(const char* name, AssetLists* assets) {
   std::size_t length = std::strlen(name);
   if (ends_with(name, length, ".png")) {
-    assets->picture_names.emplace_back(name, length - 4);
+    add_name(&assets->picture_names, std::string_view(name, length - 4));
   } else if (ends_with(name, length, ".mp3")) {
-    assets->sound_names.emplace_back(name, length - 4);
+    add_name(&assets->sound_names, std::string_view(name, length - 4));
   }
 }
 

@@ -2,14 +2,10 @@
 // the pictures (".png") and sounds (".mp3") under their asset names.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "echo.h"
+#include "name_list.h"
 
 // Asset names in the order they were found; duplicates are kept.
-using NameList = std::vector<std::string>;
-
 struct AssetLists {
   NameList picture_names;
   NameList sound_names;

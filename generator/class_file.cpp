@@ -1,43 +1,120 @@
 #include "class_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "diagnostics.h"
 #include "replace_file.h"
 
 namespace {
 
-bool put(std::FILE* out, const char* text) { return std::fputs(text, out) >= 0; }
+// The templates of the class text, in the order they are written. Those with
+// "%s" are written once per name of their list, the name in place of each.
+const char* const file_start =
+    "package  { \n "
+    "import flash.utils.Dictionary;  \n "
+    "import flash.media.Sound;  \n "
+    " public class xData {  \n \n"
+    "\n";
+const char* const picture_field = "   [Embed(source = \"data/%s.png\")] private static var embed_%s:Class; \n";
+const char* const after_picture_fields = "\n";
+const char* const sound_field = "   [Embed(source = \"data/%s.mp3\")] private static var embed_%s:Class; \n";
+const char* const load_pic_start =
+    "\n"
+    "  public static function loadPic(dict:Dictionary):void { \n";
+const char* const picture_entry = "   dict[\"%s\"] = (new embed_%s).bitmapData; \n";
+const char* const load_snd_start =
+    "  }//loadpic \n\n"
+    "  public static function loadSnd(dict:Dictionary):void { \n";
+const char* const sound_entry = "   dict[\"%s\"] = (new embed_%s) as Sound; \n";
+const char* const file_end =
+    "  }//loadsnd \n\n"
+    "\n }//classend \n"
+    "}//package \n";
 
-bool put_each(std::FILE* out, const char* format, const NameList& names) {
-  for (const std::string& name : names) {
-    if (std::fprintf(out, format, name.c_str(), name.c_str()) < 0) return false;
+// The class text on its way to the sink, gathered into large writes.
+struct ClassOutput {
+  const TextSink& sink;
+  std::vector<char> buffer;
+  std::size_t used;
+  bool failed;
+};
+
+void flush(ClassOutput* out) {
+  if (!out->failed && out->used > 0 && !out->sink.write(out->sink.context, out->buffer.data(), out->used)) {
+    out->failed = true;
   }
-  return true;
+  out->used = 0;
+}
+
+void put_across(ClassOutput* out, std::string_view text) {
+  while (!text.empty() && !out->failed) {
+    if (out->used == out->buffer.size()) flush(out);
+    std::size_t part = std::min(text.size(), out->buffer.size() - out->used);
+    std::memcpy(out->buffer.data() + out->used, text.data(), part);
+    out->used += part;
+    text.remove_prefix(part);
+  }
+}
+
+void put(ClassOutput* out, std::string_view text) {
+  if (text.size() <= out->buffer.size() - out->used) {
+    std::memcpy(out->buffer.data() + out->used, text.data(), text.size());
+    out->used += text.size();
+  } else {
+    put_across(out, text);
+  }
+}
+
+// The literal text of `format` between its "%s" marks.
+std::vector<std::string_view> pieces_of(const char* format) {
+  std::vector<std::string_view> pieces;
+  std::string_view rest(format);
+  for (std::size_t mark; (mark = rest.find("%s")) != std::string_view::npos; rest.remove_prefix(mark + 2)) {
+    pieces.push_back(rest.substr(0, mark));
+  }
+  pieces.push_back(rest);
+  return pieces;
+}
+
+// Writes `format` once per name, with the name in place of every "%s".
+void put_each(ClassOutput* out, const char* format, const NameList& names) {
+  const std::vector<std::string_view> pieces = pieces_of(format);
+  for (std::size_t n = 0; n < name_count(names); ++n) {
+    const std::string_view name = name_at(names, n);
+    put(out, pieces[0]);
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+      put(out, name);
+      put(out, pieces[i]);
+    }
+  }
+}
+
+bool write_to_file(void* context, const char* text, std::size_t length) {
+  return std::fwrite(text, 1, length, static_cast<std::FILE*>(context)) == length;
 }
 
 }  // namespace
 
-bool write_class_text(std::FILE* out, const NameList& picture_names, const NameList& sound_names) {
-  return put(out, "package  { \n ") &&
-         put(out, "import flash.utils.Dictionary;  \n ") &&
-         put(out, "import flash.media.Sound;  \n ") &&
-         put(out, " public class xData {  \n \n") &&
-         put(out, "\n") &&
-         put_each(out, "   [Embed(source = \"data/%s.png\")] private static var embed_%s:Class; \n",
-                  picture_names) &&
-         put(out, "\n") &&
-         put_each(out, "   [Embed(source = \"data/%s.mp3\")] private static var embed_%s:Class; \n",
-                  sound_names) &&
-         put(out, "\n") &&
-         put(out, "  public static function loadPic(dict:Dictionary):void { \n") &&
-         put_each(out, "   dict[\"%s\"] = (new embed_%s).bitmapData; \n", picture_names) &&
-         put(out, "  }//loadpic \n\n") &&
-         put(out, "  public static function loadSnd(dict:Dictionary):void { \n") &&
-         put_each(out, "   dict[\"%s\"] = (new embed_%s) as Sound; \n", sound_names) &&
-         put(out, "  }//loadsnd \n\n") &&
-         put(out, "\n }//classend \n") &&
-         put(out, "}//package \n");
+TextSink file_sink(std::FILE* out) { return TextSink{write_to_file, out}; }
+
+bool write_class_text(const TextSink& sink, const NameList& picture_names, const NameList& sound_names) {
+  ClassOutput out{sink, std::vector<char>(class_write_size), 0, false};
+  put(&out, file_start);
+  put_each(&out, picture_field, picture_names);
+  put(&out, after_picture_fields);
+  put_each(&out, sound_field, sound_names);
+  put(&out, load_pic_start);
+  put_each(&out, picture_entry, picture_names);
+  put(&out, load_snd_start);
+  put_each(&out, sound_entry, sound_names);
+  put(&out, file_end);
+  flush(&out);
+  return !out.failed;
 }
 
 bool write_class_file(const char* path, const NameList& picture_names, const NameList& sound_names) {
@@ -48,7 +125,7 @@ bool write_class_file(const char* path, const NameList& picture_names, const Nam
     return false;
   }
   errno = 0;
-  if (!write_class_text(file.stream, picture_names, sound_names)) {
+  if (!write_class_text(file_sink(file.stream), picture_names, sound_names)) {
     why = errno_text(errno != 0 ? errno : EIO);
     abandon_replacement(&file);
     report_error("cannot write '" + std::string(path) + "': " + why);

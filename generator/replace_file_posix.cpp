@@ -42,7 +42,8 @@ bool begin_replacement(const char* target, ReplacementFile* file, std::string* w
       close(fd);
       return fail(file, why, reason);
     }
-    std::setvbuf(file->stream, nullptr, _IOFBF, 1 << 16);
+    // The class writer hands over large pieces: no second buffer.
+    std::setvbuf(file->stream, nullptr, _IONBF, 0);
     return true;
   }
   *why = "no free temporary file name beside it";

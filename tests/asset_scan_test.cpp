@@ -5,6 +5,7 @@
 #include <string>
 
 #include "file_text.h"
+#include "name_lists.h"
 #include "temp_dir.h"
 
 namespace {
@@ -12,8 +13,8 @@ namespace {
 TEST(ClassifyEntry, OnlyTheExactEndingCounts) {
   struct Case {
     const char* name;
-    NameList pictures;
-    NameList sounds;
+    Names pictures;
+    Names sounds;
   };
   const Case cases[] = {
       {"hero.png", {"hero"}, {}},
@@ -32,8 +33,8 @@ TEST(ClassifyEntry, OnlyTheExactEndingCounts) {
   for (const Case& c : cases) {
     AssetLists assets;
     classify_entry(c.name, &assets);
-    EXPECT_EQ(assets.picture_names, c.pictures) << c.name;
-    EXPECT_EQ(assets.sound_names, c.sounds) << c.name;
+    EXPECT_EQ(names_in(assets.picture_names), c.pictures) << c.name;
+    EXPECT_EQ(names_in(assets.sound_names), c.sounds) << c.name;
   }
 }
 
@@ -46,7 +47,7 @@ TEST(ScanDirectory, EchoesEveryEntryAndAppendsInOrder) {
   ASSERT_NE(out, nullptr);
   Echo echo = start_echo(out);
   AssetLists assets;
-  assets.picture_names.push_back("earlier");
+  add_name(&assets.picture_names, "earlier");
   ASSERT_TRUE(scan_directory(dir.path.c_str(), &assets, &echo));
   ASSERT_TRUE(scan_directory(dir.path.c_str(), &assets, &echo));
   ASSERT_TRUE(finish_echo(&echo));
@@ -54,8 +55,8 @@ TEST(ScanDirectory, EchoesEveryEntryAndAppendsInOrder) {
   std::string once = ".\n..\na.png\nb.png\nfolder.png\nhero.png.bak\njump.mp3\nnotes.txt\n";
   EXPECT_EQ(stream_text(out), once + once);
   std::fclose(out);
-  EXPECT_EQ(assets.picture_names, (NameList{"earlier", "a", "b", "folder", "a", "b", "folder"}));
-  EXPECT_EQ(assets.sound_names, (NameList{"jump", "jump"}));
+  EXPECT_EQ(names_in(assets.picture_names), (Names{"earlier", "a", "b", "folder", "a", "b", "folder"}));
+  EXPECT_EQ(names_in(assets.sound_names), (Names{"jump", "jump"}));
 }
 
 TEST(ScanDirectory, MissingDirectoryIsReportedAndAddsNothing) {
@@ -72,8 +73,8 @@ TEST(ScanDirectory, MissingDirectoryIsReportedAndAddsNothing) {
   EXPECT_TRUE(finish_echo(&echo));
   EXPECT_EQ(stream_text(out), "");
   std::fclose(out);
-  EXPECT_TRUE(assets.picture_names.empty());
-  EXPECT_TRUE(assets.sound_names.empty());
+  EXPECT_EQ(name_count(assets.picture_names), 0u);
+  EXPECT_EQ(name_count(assets.sound_names), 0u);
 }
 
 }  // namespace

@@ -8,14 +8,15 @@
 #include <string>
 
 #include "file_text.h"
+#include "name_lists.h"
 #include "temp_dir.h"
 
 namespace {
 
-std::string class_text(const NameList& pictures, const NameList& sounds) {
+std::string class_text(const Names& pictures, const Names& sounds) {
   std::FILE* out = std::tmpfile();
   EXPECT_NE(out, nullptr);
-  EXPECT_TRUE(write_class_text(out, pictures, sounds));
+  EXPECT_TRUE(write_class_text(file_sink(out), name_list(pictures), name_list(sounds)));
   std::string text = stream_text(out);
   std::fclose(out);
   return text;
@@ -67,7 +68,7 @@ TEST(ClassText, NamesAreWrittenAsTheyAre) {
 TEST(ClassText, SizeFollowsTheNames) {
   std::mt19937 random(20261222);
   for (int round = 0; round < 50; ++round) {
-    NameList lists[2];
+    Names lists[2];
     std::size_t expected_size = 278;
     for (int kind = 0; kind < 2; ++kind) {
       std::size_t count = random() % 6;
@@ -97,7 +98,7 @@ TEST(ClassFile, ReplacesTheOldFileAndLeavesNothingElse) {
   TempDir dir;
   std::string path = dir.path + "/xData.as";
   { std::ofstream(path) << "old"; }
-  ASSERT_TRUE(write_class_file(path.c_str(), {"hero", "tile_2"}, {"jump"}));
+  ASSERT_TRUE(write_class_file(path.c_str(), name_list({"hero", "tile_2"}), name_list({"jump"})));
   EXPECT_EQ(file_text(path), file_text(GOLDEN_DIR "/two_pictures_one_sound.as"));
   std::size_t entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
@@ -112,8 +113,8 @@ TEST(ClassFile, AFailedReplacementKeepsWhatWasThere) {
   dir.add_directory("xData.as");
   std::string in_the_way = dir.path + "/xData.as";
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(write_class_file(in_the_way.c_str(), {"hero"}, {}));
-  EXPECT_FALSE(write_class_file((dir.path + "/missing/xData.as").c_str(), {}, {}));
+  EXPECT_FALSE(write_class_file(in_the_way.c_str(), name_list({"hero"}), NameList{}));
+  EXPECT_FALSE(write_class_file((dir.path + "/missing/xData.as").c_str(), NameList{}, NameList{}));
   std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_NE(errors.find("as3embed: cannot write '" + in_the_way + "': "), std::string::npos) << errors;
   EXPECT_NE(errors.find("missing/xData.as': "), std::string::npos) << errors;

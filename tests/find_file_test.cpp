@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,38 @@ TEST(FindFile, DotsFirstThenFoldedCaseOrderThenBytes) {
       "A",        "a",         "abcdefgh",  "abcdefghA", "abcdefgha", "ABCDEFGHb",
       "abcdefgh_", "B",        "b",         "dir.png",   "Zz",        "zz.png",
       "_u",       "~",         "\xc3\xa9.png"};
+  EXPECT_EQ(list(dir.path + "\\*"), expected);
+}
+
+// The order rule, stated as simply as possible, against names of every byte
+// value but NUL and '/' and of lengths around the word boundaries.
+TEST(FindFile, OrderMatchesTheRuleForAnyBytes) {
+  auto fold = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+  auto before = [&](const std::string& a, const std::string& b) {
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+      int x = fold(static_cast<unsigned char>(a[i])), y = fold(static_cast<unsigned char>(b[i]));
+      if (x != y) return x < y;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+  };
+  TempDir dir;
+  std::mt19937 random(7);
+  const std::string alphabet = "aAbBzZ_`{@[\x7f\x80\xc1\xe1\xfa\xff";
+  std::set<std::string> names;
+  while (names.size() < 400) {
+    std::string name;
+    std::size_t length = 1 + random() % 27;
+    for (std::size_t i = 0; i < length; ++i) {
+      name += random() % 4 == 0 ? static_cast<char>(1 + random() % 255) : alphabet[random() % alphabet.size()];
+    }
+    if (name.find('/') != std::string::npos || name == "." || name == "..") continue;
+    names.insert(name);
+  }
+  for (const std::string& name : names) dir.add_file(name);
+  std::vector<std::string> expected(names.begin(), names.end());
+  std::sort(expected.begin(), expected.end(), before);
+  expected.insert(expected.begin(), {".", ".."});
   EXPECT_EQ(list(dir.path + "\\*"), expected);
 }
 
