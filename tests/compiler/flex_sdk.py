@@ -58,27 +58,35 @@ def ensure(cache_dir=None):
     root = sdk_root(cache_dir)
     if is_installed(root):
         return root, None
+    took = npm_install(cache_dir, NPM_PACKAGE)
+    if not is_installed(root):
+        raise Unavailable("npm installed %s, but %s lacks the compiler files" % (NPM_PACKAGE, root))
+    return root, took
+
+
+def npm_install(prefix, spec):
+    """npm install SPEC under PREFIX, running no package scripts.
+    Returns the seconds it took; raises Unavailable when it fails."""
     npm = shutil.which("npm")
     if npm is None:
-        raise Unavailable("npm is not installed, so the Flex SDK cannot be installed")
-    os.makedirs(cache_dir, exist_ok=True)
-    cmd = [npm, "install", "--ignore-scripts", "--no-audit", "--no-fund",
-           "--prefix", cache_dir, NPM_PACKAGE]
+        raise Unavailable("npm is not installed, so %s cannot be installed" % spec)
+    os.makedirs(prefix, exist_ok=True)
+    cmd = [npm, "install", "--ignore-scripts", "--no-audit", "--no-fund", "--prefix", prefix, spec]
     start = time.monotonic()
     try:
         proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                               text=True, timeout=INSTALL_TIMEOUT)
     except subprocess.TimeoutExpired:
-        raise Unavailable("npm install %s did not finish in %d s" % (NPM_PACKAGE, INSTALL_TIMEOUT))
-    took = time.monotonic() - start
-    if proc.returncode != 0 or not is_installed(root):
+        raise Unavailable("npm install %s did not finish in %d s" % (spec, INSTALL_TIMEOUT))
+    if proc.returncode != 0:
         tail = "\n".join(proc.stdout.strip().splitlines()[-5:])
-        raise Unavailable("npm install %s failed (exit %d):\n%s" % (NPM_PACKAGE, proc.returncode, tail))
-    return root, took
+        raise Unavailable("npm install %s failed (exit %d):\n%s" % (spec, proc.returncode, tail))
+    return time.monotonic() - start
 
 
-def mxmlc_command(root, main="Main.as", output="out.swf"):
-    """The command line that compiles MAIN in the current folder to OUTPUT.
+def mxmlc_command(root, main="Main.as", output="out.swf", extra=()):
+    """The command line that compiles MAIN in the current folder to OUTPUT,
+    with the EXTRA options added.
 
     The package has no playerglobal.swc, so airglobal.swc stands in for it."""
     libs = os.path.join(root, "frameworks", "libs")
@@ -87,14 +95,14 @@ def mxmlc_command(root, main="Main.as", output="out.swf"):
             "-external-library-path=" + os.path.join(libs, "air", "airglobal.swc"),
             "-library-path=" + os.path.join(libs, "framework.swc") + "," + os.path.join(libs, "core.swc"),
             "-static-link-runtime-shared-libraries=true",
-            "-output=" + output, main]
+            "-output=" + output] + list(extra) + [main]
 
 
-def compile_swf(root, workdir, main="Main.as", output="out.swf"):
+def compile_swf(root, workdir, main="Main.as", output="out.swf", extra=()):
     """Compile WORKDIR/MAIN. Returns (ok, compiler output, seconds)."""
     start = time.monotonic()
     try:
-        proc = subprocess.run(mxmlc_command(root, main, output), cwd=workdir,
+        proc = subprocess.run(mxmlc_command(root, main, output, extra), cwd=workdir,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                               timeout=COMPILE_TIMEOUT)
     except subprocess.TimeoutExpired:
