@@ -8,9 +8,11 @@ package {
     // Demo for as3embed: run `as3embed` in this folder to write xData.as from
     // data/, then compile this file. It fills two Dictionaries from xData and
     // reports, one line per asset, what it found:
-    //   pic <name> <width>x<height> <ARGB of pixel (0,0) in hex>
+    //   pic <name> <width>x<height> <ARGB of pixel (0,0)> <ARGB of the centre pixel>
     //   snd <name> <true if a Sound object came back>
-    // Each line goes to trace() and to a TextField on the stage.
+    // The ARGB values are in hex, e.g. ff1014c8. Each line goes to trace()
+    // and to a TextField on the stage. (mxmlc drops trace() calls unless it
+    // is given -omit-trace-statements=false.)
     public class Main extends Sprite {
         public function Main() {
             var pics:Dictionary = new Dictionary();
@@ -23,7 +25,8 @@ package {
             for (name in pics) {
                 var bmp:BitmapData = pics[name] as BitmapData;
                 lines.push("pic " + name + " " + bmp.width + "x" + bmp.height
-                           + " " + bmp.getPixel32(0, 0).toString(16));
+                           + " " + bmp.getPixel32(0, 0).toString(16)
+                           + " " + bmp.getPixel32(bmp.width >> 1, bmp.height >> 1).toString(16));
             }
             for (name in snds) {
                 lines.push("snd " + name + " " + (snds[name] is Sound));

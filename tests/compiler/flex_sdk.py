@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Find or install the Flex SDK compiler (mxmlc) in a cache folder, and run it.
+
+The SDK comes from the npm package flex-sdk@4.6.0-0 and is installed under
+${AS3EMBED_FLEX_CACHE:-$HOME/.cache/as3embed/flex}, outside the repository.
+
+As a script it installs the SDK if needed and prints its path:
+    python3 tests/compiler/flex_sdk.py [--require] [--dir DIR]
+Exit status: 0 ready, 1 unavailable while required (--require or env CI
+set), 77 unavailable and so skipped (CTest's SKIP_RETURN_CODE).
+"""
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+NPM_PACKAGE = "flex-sdk@4.6.0-0"
+SKIP_CODE = 77
+INSTALL_TIMEOUT = 900  # a guard against a hung npm, not a measurement
+COMPILE_TIMEOUT = 300
+
+
+class Unavailable(Exception):
+    """The SDK (or java to run it) cannot be had on this machine."""
+
+
+def default_cache_dir():
+    env = os.environ.get("AS3EMBED_FLEX_CACHE")
+    if env:
+        return env
+    return os.path.join(os.path.expanduser("~"), ".cache", "as3embed", "flex")
+
+
+def sdk_root(cache_dir):
+    return os.path.join(cache_dir, "node_modules", "flex-sdk", "lib", "flex_sdk")
+
+
+def is_installed(root):
+    needed = ("lib/mxmlc.jar", "frameworks/flex-config.xml", "frameworks/libs/air/airglobal.swc",
+              "frameworks/libs/framework.swc", "frameworks/libs/core.swc")
+    return all(os.path.isfile(os.path.join(root, n)) for n in needed)
+
+
+def required():
+    """True when a missing SDK must fail the run rather than skip it."""
+    return bool(os.environ.get("CI")) or "--require" in sys.argv
+
+
+def ensure(cache_dir=None):
+    """Return (sdk root, seconds the install took, or None if it was cached).
+
+    Raises Unavailable with a plain message when java or npm is missing or
+    the npm install fails."""
+    cache_dir = cache_dir or default_cache_dir()
+    if shutil.which("java") is None:
+        raise Unavailable("java is not installed; mxmlc needs a Java runtime")
+    root = sdk_root(cache_dir)
+    if is_installed(root):
+        return root, None
+    took = npm_install(cache_dir, NPM_PACKAGE)
+    if not is_installed(root):
+        raise Unavailable("npm installed %s, but %s lacks the compiler files" % (NPM_PACKAGE, root))
+    return root, took
+
+
+def npm_install(prefix, spec):
+    """npm install SPEC under PREFIX, running no package scripts.
+    Returns the seconds it took; raises Unavailable when it fails."""
+    npm = shutil.which("npm")
+    if npm is None:
+        raise Unavailable("npm is not installed, so %s cannot be installed" % spec)
+    os.makedirs(prefix, exist_ok=True)
+    cmd = [npm, "install", "--ignore-scripts", "--no-audit", "--no-fund", "--prefix", prefix, spec]
+    start = time.monotonic()
+    try:
+        proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              text=True, timeout=INSTALL_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise Unavailable("npm install %s did not finish in %d s" % (spec, INSTALL_TIMEOUT))
+    if proc.returncode != 0:
+        tail = "\n".join(proc.stdout.strip().splitlines()[-5:])
+        raise Unavailable("npm install %s failed (exit %d):\n%s" % (spec, proc.returncode, tail))
+    return time.monotonic() - start
+
+
+def mxmlc_command(root, main="Main.as", output="out.swf", extra=()):
+    """The command line that compiles MAIN in the current folder to OUTPUT,
+    with the EXTRA options added.
+
+    The package has no playerglobal.swc, so airglobal.swc stands in for it."""
+    libs = os.path.join(root, "frameworks", "libs")
+    return ["java", "-jar", os.path.join(root, "lib", "mxmlc.jar"),
+            "+flexlib=" + os.path.join(root, "frameworks"),
+            "-external-library-path=" + os.path.join(libs, "air", "airglobal.swc"),
+            "-library-path=" + os.path.join(libs, "framework.swc") + "," + os.path.join(libs, "core.swc"),
+            "-static-link-runtime-shared-libraries=true",
+            "-output=" + output] + list(extra) + [main]
+
+
+def compile_swf(root, workdir, main="Main.as", output="out.swf", extra=()):
+    """Compile WORKDIR/MAIN. Returns (ok, compiler output, seconds)."""
+    start = time.monotonic()
+    try:
+        proc = subprocess.run(mxmlc_command(root, main, output, extra), cwd=workdir,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                              timeout=COMPILE_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return False, "mxmlc did not finish in %d s" % COMPILE_TIMEOUT, time.monotonic() - start
+    took = time.monotonic() - start
+    ok = proc.returncode == 0 and os.path.isfile(os.path.join(workdir, output))
+    return ok, proc.stdout, took
+
+
+def main(argv):
+    cache_dir = None
+    if "--dir" in argv:
+        cache_dir = argv[argv.index("--dir") + 1]
+    try:
+        root, took = ensure(cache_dir)
+    except Unavailable as e:
+        print("Flex SDK unavailable: %s" % e)
+        if required():
+            return 1
+        print("SKIPPED: the Flex SDK could not be installed (set CI or pass --require to make this an error)")
+        return SKIP_CODE
+    if took is None:
+        print("Flex SDK already installed: %s" % root)
+    else:
+        print("Flex SDK installed in %.1f s: %s" % (took, root))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,299 @@
+#!/usr/bin/env python3
+"""Run the compiled demo SWF headless and check what it reports.
+
+For each row of RUNS: copy the row's assets and examples/demo/Main.as to a
+temporary folder, run as3embed there, compile with mxmlc (keeping trace()),
+then play the SWF with the Ruffle web player (npm @ruffle-rs/ruffle) in
+headless Chromium, from a web server on 127.0.0.1. The page sends every
+console line back to that server. Main.as traces, per picture, its size and
+two pixels and, per sound, whether a Sound came back; these lines must be
+exactly the ones the assets call for.
+
+Usage: python3 tests/compiler/run_swf.py --as3embed PATH [--require] [--screenshot DIR]
+Exit status: 0 all rows pass, 1 a row failed (or a tool is missing while
+required: --require or env CI set), 77 skipped for want of a tool.
+Needs: java, npm, chromium (Debian package `chromium`).
+"""
+import argparse
+import http.server
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+DEMO = os.path.join(REPO, "examples", "demo")
+SRC = os.path.join(DEMO, "data")
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(REPO, "examples"))
+
+import flex_sdk  # noqa: E402
+import make_assets  # noqa: E402
+
+RUFFLE_PACKAGE = "@ruffle-rs/ruffle@0.6.0"
+PAGE_GUARD = 120  # seconds: only a guard against a page that never ends
+
+# Row: name, files (path in the temporary folder -> file of examples/demo/data),
+# pictures and sounds (asset name -> file) that the SWF must report.
+RUNS = [
+    ("the demo folder as committed",
+     {"data/hero.png": "hero.png", "data/tile_2.png": "tile_2.png", "data/jump.mp3": "jump.mp3",
+      "data/readme.txt": "readme.txt"},
+     {"hero": "hero.png", "tile_2": "tile_2.png"}, {"jump": "jump.mp3"}),
+    # "" is a legal Dictionary key: the picture must come back under it.
+    ("empty picture name and two sounds",
+     {"data/.png": "tile_2.png", "data/jump.mp3": "jump.mp3", "data/land.mp3": "jump.mp3"},
+     {"": "tile_2.png"}, {"jump": "jump.mp3", "land": "jump.mp3"}),
+]
+
+PAGE = """<!doctype html>
+<html><body><div id="stage"></div>
+<script>
+// Send each console line to the test server, one request after another so
+// that they arrive in order. Ruffle styles its lines with %c: drop the
+// markers and the CSS arguments they consume.
+let queue = Promise.resolve();
+function send(kind, args) {
+  args = Array.from(args);
+  let text = args.map(String).join(" ");
+  if (typeof args[0] === "string" && args[0].includes("%c")) {
+    const n = args[0].split("%c").length - 1;
+    text = [args[0].replaceAll("%c", "")].concat(args.slice(1 + n).map(String)).join(" ");
+  }
+  queue = queue.then(() => fetch("/log", {method: "POST", body: kind + "\\t" + text})).catch(() => {});
+}
+for (const k of ["log", "info", "warn", "error", "debug"]) {
+  const orig = console[k].bind(console);
+  console[k] = function () { send(k, arguments); orig.apply(null, arguments); };
+}
+window.addEventListener("error", e => send("pageerror", [e.message]));
+window.RufflePlayer = window.RufflePlayer || {};
+window.RufflePlayer.config = {autoplay: "on", unmuteOverlay: "hidden", splashScreen: false,
+                              logLevel: "info", letterbox: "off", publicPath: "/ruffle/"};
+</script>
+<script src="/ruffle/ruffle.js"></script>
+<script>
+window.addEventListener("load", () => {
+  const player = window.RufflePlayer.newest().createPlayer();
+  player.style.width = "400px";
+  player.style.height = "300px";
+  document.getElementById("stage").appendChild(player);
+  player.load({url: "/out.swf"}).catch(e => send("pageerror", ["load failed: " + e]));
+});
+</script>
+</body></html>
+"""
+
+# The lines that Main.as traces, in its words.
+TRACE = re.compile(r"(as3embed demo: \d+ assets|pic .* \d+x\d+ [0-9a-f]+ [0-9a-f]+|snd .* (true|false)|end)$")
+
+
+class Unavailable(Exception):
+    pass
+
+
+def ruffle_dir():
+    cache = os.environ.get("AS3EMBED_RUFFLE_CACHE") or os.path.join(
+        os.path.expanduser("~"), ".cache", "as3embed", "ruffle")
+    pkg = os.path.join(cache, "node_modules", "@ruffle-rs", "ruffle")
+    if not os.path.isfile(os.path.join(pkg, "ruffle.js")):
+        try:
+            flex_sdk.npm_install(cache, RUFFLE_PACKAGE)
+        except flex_sdk.Unavailable as e:
+            raise Unavailable(str(e))
+        if not os.path.isfile(os.path.join(pkg, "ruffle.js")):
+            raise Unavailable("npm installed %s, but %s has no ruffle.js" % (RUFFLE_PACKAGE, pkg))
+    return pkg
+
+
+def chromium_path():
+    for name in ("chromium", "chromium-browser"):
+        path = shutil.which(name)
+        if path:
+            return path
+    raise Unavailable("chromium is not installed (apt-get install -y chromium)")
+
+
+def expected_lines(pics, snds):
+    lines = []
+    for name, src in pics.items():
+        w, h, fn = make_assets.PICTURES[src]
+        argb = ["ff%02x%02x%02x" % fn(x, y) for x, y in ((0, 0), (w >> 1, h >> 1))]
+        lines.append("pic %s %dx%d %s %s" % (name, w, h, argb[0], argb[1]))
+    for name in snds:
+        lines.append("snd %s true" % name)
+    # Main.as sorts with Array.sort(): by UTF-16 code units, which for these
+    # ASCII lines is Python's order.
+    lines.sort()
+    return ["as3embed demo: %d assets" % len(lines)] + lines + ["end"]
+
+
+class Collector(http.server.SimpleHTTPRequestHandler):
+    """Serves the web root; POST /log appends a console line."""
+    lines = None
+    done = None
+
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", 0))).decode("utf-8", "replace")
+        kind, _, text = body.partition("\t")
+        self.lines.append((kind, text))
+        m = TRACE.search(text)
+        if kind == "pageerror" or "panic" in text.lower() or (m and m.group(1) == "end"):
+            self.done.set()
+        self.send_response(204)
+        self.end_headers()
+
+    def guess_type(self, path):
+        return "application/wasm" if path.endswith(".wasm") else super().guess_type(path)
+
+    def log_message(self, *args):
+        pass
+
+
+def chromium_command(chromium, profile, url, extra=()):
+    cmd = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+           "--disable-background-networking", "--disable-component-update", "--disable-sync",
+           "--user-data-dir=" + profile, "--window-size=500,400"]
+    if os.geteuid() == 0:
+        cmd.append("--no-sandbox")
+    return cmd + list(extra) + [url]
+
+
+def play(chromium, webroot, screenshot=None):
+    """Open the page; return the console lines as (kind, text) once the SWF
+    traced "end" (or failed). Raises RuntimeError if it never did."""
+    lines, done = [], threading.Event()
+    handler = type("Handler", (Collector,), {"lines": lines, "done": done,
+                                             "directory": webroot})
+
+    def make(*a, **kw):
+        return handler(*a, directory=webroot, **kw)
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    url = "http://127.0.0.1:%d/index.html" % server.server_address[1]
+    profile = tempfile.mkdtemp(prefix="as3embed-chromium-")
+    try:
+        proc = subprocess.Popen(chromium_command(chromium, profile, url), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
+        try:
+            finished = done.wait(PAGE_GUARD)
+        finally:
+            stop(proc)
+        if not finished:
+            raise RuntimeError("the page sent no \"end\" line in %d s" % PAGE_GUARD)
+        result = list(lines)
+        if screenshot:
+            # A second, self-ending run that keeps a picture for a person.
+            # --virtual-time-budget lets the page run before the shot.
+            subprocess.run(chromium_command(chromium, profile, url,
+                                            ["--virtual-time-budget=15000", "--screenshot=" + screenshot]),
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=PAGE_GUARD)
+        return result
+    finally:
+        server.shutdown()
+        server.server_close()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+def stop(proc):
+    """End the Chromium that play() started, with the helpers in its group."""
+    if proc.poll() is None:
+        try:
+            os.killpg(proc.pid, 15)
+        except ProcessLookupError:
+            pass
+        try:
+            proc.wait(20)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, 9)
+            proc.wait()
+
+
+def run_row(row, as3embed, sdk, chromium, ruffle, screenshot_dir):
+    name, files, pics, snds = row
+    work = tempfile.mkdtemp(prefix="as3embed-run-")
+    try:
+        for dest, src in files.items():
+            path = os.path.join(work, dest)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            shutil.copyfile(os.path.join(SRC, src), path)
+        shutil.copyfile(os.path.join(DEMO, "Main.as"), os.path.join(work, "Main.as"))
+        gen = subprocess.run([as3embed], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             timeout=60)
+        if gen.returncode != 0 or not os.path.isfile(os.path.join(work, "xData.as")):
+            return False, "as3embed exited %d without a usable xData.as" % gen.returncode
+        ok, output, took = flex_sdk.compile_swf(sdk, work, extra=["-omit-trace-statements=false"])
+        if not ok:
+            return False, "did not compile: " + output.strip().splitlines()[-1]
+        webroot = os.path.join(work, "web")
+        os.makedirs(webroot)
+        shutil.copyfile(os.path.join(work, "out.swf"), os.path.join(webroot, "out.swf"))
+        os.symlink(ruffle, os.path.join(webroot, "ruffle"))
+        with open(os.path.join(webroot, "index.html"), "w") as f:
+            f.write(PAGE)
+        shot = None
+        if screenshot_dir:
+            os.makedirs(screenshot_dir, exist_ok=True)
+            shot = os.path.join(os.path.abspath(screenshot_dir),
+                                re.sub(r"[^a-z0-9]+", "_", name.lower()).strip("_") + ".png")
+        try:
+            console = play(chromium, webroot, shot)
+        except RuntimeError as e:
+            return False, str(e)
+        errors = [t for k, t in console if k == "pageerror" or "panic" in t.lower()]
+        traced = [m.group(1) for m in (TRACE.search(t) for k, t in console) if m]
+        want = expected_lines(pics, snds)
+        if errors:
+            return False, "page error: " + errors[0]
+        if traced != want:
+            return False, "traced %r, expected %r" % (traced, want)
+        detail = "traced: " + " | ".join(traced)
+        if shot:
+            detail += "\n    screenshot: " + shot
+        return True, detail
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--as3embed", dest="as3embed_opt", metavar="PATH")
+    ap.add_argument("as3embed", nargs="?")
+    ap.add_argument("--require", action="store_true")
+    ap.add_argument("--screenshot", metavar="DIR", help="also keep a screenshot per row in DIR")
+    args = ap.parse_args()
+    exe = args.as3embed_opt or args.as3embed
+    if not exe:
+        ap.error("the path of as3embed is needed")
+    exe = os.path.abspath(exe)
+    try:
+        sdk, _ = flex_sdk.ensure()
+        chromium = chromium_path()
+        ruffle = ruffle_dir()
+    except (flex_sdk.Unavailable, Unavailable) as e:
+        print("cannot run SWF files here: %s" % e)
+        if args.require or os.environ.get("CI"):
+            return 1
+        print("SKIPPED: none of the %d rows ran (set CI or pass --require to fail instead)" % len(RUNS))
+        return flex_sdk.SKIP_CODE
+    passed = failed = 0
+    for row in RUNS:
+        ok, detail = run_row(row, exe, sdk, chromium, ruffle, args.screenshot)
+        print("%s %s\n    %s" % ("PASS" if ok else "FAIL", row[0], detail))
+        passed += ok
+        failed += not ok
+    print("run_swf: %d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
