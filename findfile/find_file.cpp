@@ -38,9 +38,11 @@ struct Search {
 
 std::size_t padded_size(std::size_t length) { return (length / word_size + 1) * word_size; }
 
-const char* name_of(const Search& search, const ListedName& listed) {
-  return search.blocks[listed.offset / block_size].get() + listed.offset % block_size;
+char* place_of(const Search& search, std::uint32_t offset) {
+  return search.blocks[offset / block_size].get() + offset % block_size;
 }
+
+const char* name_of(const Search& search, const ListedName& listed) { return place_of(search, listed.offset); }
 
 // Eight bytes read so that comparing the numbers compares the bytes in order.
 std::uint64_t word_at(const char* bytes) {
@@ -123,7 +125,7 @@ bool read_listing(DIR* dir, Search* search) {
     if (entry == nullptr) return errno == 0;
     std::size_t length = std::strlen(entry->d_name);
     ListedName listed{{0, 0}, make_room(search, length), static_cast<std::uint32_t>(length)};
-    char* name = const_cast<char*>(name_of(*search, listed));
+    char* name = place_of(*search, listed.offset);
     std::memset(name + padded_size(length) - word_size, 0, word_size);
     std::memcpy(name, entry->d_name, length);
     listed.key[0] = folded_word(name, length, 0);
