@@ -74,7 +74,7 @@ TEST(WriteSeam, TheWriterStopsAtTheFailedCall) {
   const std::string whole = whole_text();
   std::size_t previous_size = 0;
   for (int fail_at = 1; fail_at <= all_calls; ++fail_at) {
-    plan = FaultPlan{fail_at, ENOSPC};
+    plan = FaultPlan{fail_at, ENOSPC, 0, {}};
     EXPECT_FALSE(write_class_text(TextSink{record, nullptr}, pictures, sounds)) << fail_at;
     EXPECT_EQ(plan.calls, fail_at) << "no write after the failed one";
     EXPECT_EQ(plan.written, whole.substr(0, plan.written.size())) << fail_at;
@@ -97,7 +97,7 @@ TEST(WriteSeam, AFailureAtAnyCallKeepsTheOldFile) {
       TempDir dir;
       std::string path = dir.path + "/xData.as";
       { std::ofstream(path, std::ios::binary) << old; }
-      plan = FaultPlan{fail_at, c.reason};
+      plan = FaultPlan{fail_at, c.reason, 0, {}};
       testing::internal::CaptureStderr();
       EXPECT_FALSE(write_class_file(path.c_str(), pictures, sounds, faulty_stream_write));
       EXPECT_EQ(testing::internal::GetCapturedStderr(),
