@@ -94,16 +94,16 @@ void put_each(ClassOutput* out, const char* format, const NameList& names) {
   }
 }
 
-bool write_to_file(void* context, const char* text, std::size_t length) {
-  return std::fwrite(text, 1, length, static_cast<std::FILE*>(context)) == length;
-}
-
 }  // namespace
 
-TextSink file_sink(std::FILE* out) { return TextSink{write_to_file, out}; }
+bool write_to_stream(void* context, const char* bytes, std::size_t length) {
+  return std::fwrite(bytes, 1, length, static_cast<std::FILE*>(context)) == length;
+}
+
+TextSink file_sink(std::FILE* out) { return TextSink{write_to_stream, out}; }
 
 bool write_class_text(const TextSink& sink, const NameList& picture_names, const NameList& sound_names) {
-  ClassOutput out{sink, std::vector<char>(class_write_size), 0, false};
+  ClassOutput out{sink, std::vector<char>(std::max<std::size_t>(sink.piece_size, 1)), 0, false};
   put(&out, file_start);
   put_each(&out, picture_field, picture_names);
   put(&out, after_picture_fields);
@@ -117,7 +117,8 @@ bool write_class_text(const TextSink& sink, const NameList& picture_names, const
   return !out.failed;
 }
 
-bool write_class_file(const char* path, const NameList& picture_names, const NameList& sound_names) {
+bool write_class_file(const char* path, const NameList& picture_names, const NameList& sound_names,
+                      WriteFunction write) {
   ReplacementFile file;
   std::string why;
   if (!begin_replacement(path, &file, &why)) {
@@ -125,7 +126,7 @@ bool write_class_file(const char* path, const NameList& picture_names, const Nam
     return false;
   }
   errno = 0;
-  if (!write_class_text(file_sink(file.stream), picture_names, sound_names)) {
+  if (!write_class_text(TextSink{write, file.stream}, picture_names, sound_names)) {
     why = errno_text(errno != 0 ? errno : EIO);
     abandon_replacement(&file);
     report_error("cannot write '" + std::string(path) + "': " + why);

@@ -14,13 +14,19 @@ constexpr const char* class_file_name = "xData.as";
 // the largest class.
 constexpr std::size_t class_write_size = 1 << 16;
 
-// Where the class text goes: `write` takes it in pieces of at most
-// class_write_size bytes, in order, and returns false when it could not keep
-// a piece.
+// Where the class text goes: `write` is called with `context` for each
+// piece of at most `piece_size` bytes, in order, and returns false (errno
+// telling why) when it could not keep one. A seam, so that tests can fail any
+// one write on cue.
+using WriteFunction = bool (*)(void* context, const char* bytes, std::size_t length);
 struct TextSink {
-  bool (*write)(void* context, const char* text, std::size_t length);
+  WriteFunction write;
   void* context;
+  std::size_t piece_size = class_write_size;
 };
+
+// The write function over a std::FILE*, which `context` must be.
+bool write_to_stream(void* context, const char* bytes, std::size_t length);
 
 // A sink that writes to a C stream.
 TextSink file_sink(std::FILE* out);
@@ -32,4 +38,6 @@ bool write_class_text(const TextSink& sink, const NameList& picture_names, const
 
 // Replaces `path` with the class text, all or nothing: on any failure the
 // previous file stays as it was, the failure is reported and false returned.
-bool write_class_file(const char* path, const NameList& picture_names, const NameList& sound_names);
+// Every piece goes to the temporary file through `write`.
+bool write_class_file(const char* path, const NameList& picture_names, const NameList& sound_names,
+                      WriteFunction write = write_to_stream);
