@@ -1,9 +1,8 @@
 #include "class_file.h"
 
-#include <cerrno>
-
 #include "diagnostics.h"
 #include "replace_file.h"
+#include "system.h"
 
 namespace {
 
@@ -47,9 +46,9 @@ bool write_class_file(const char* path, const NameList& picture_names, const Nam
     report_error("cannot write '" + std::string(path) + "': " + why);
     return false;
   }
-  errno = 0;
+  clear_write_failure();
   if (!write_class_text(file.stream, picture_names, sound_names)) {
-    why = errno_text(errno != 0 ? errno : EIO);
+    why = last_write_failure().reason;
     abandon_replacement(&file);
     report_error("cannot write '" + std::string(path) + "': " + why);
     return false;
