@@ -462,6 +462,9 @@ def main():
         WINDOWS, NEWLINE, NAME_ENCODING, REASONS = True, b"\r\n", "cp1252", WINDOWS_REASONS
         RUNNER = options.runner
         HOLDER = options.holder and os.path.abspath(options.holder)
+        # Wine takes the code page and the language of its messages from the
+        # locale: the expectations are an English one's.
+        os.environ["LC_ALL"] = "C.UTF-8"
 
     checks = [(case["name"], lambda case=case: check_case(program, case)) for case in CASES]
     checks += [
