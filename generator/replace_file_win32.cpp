@@ -59,8 +59,8 @@ bool begin_replacement(const char* target, ReplacementFile* file, std::string* w
 }
 
 bool commit_replacement(ReplacementFile* file, std::string* why) {
-  // No clear here: a failed write that the formatted output did not report
-  // left its reason, and ferror() brings it out now.
+  // No clear here: should a write have failed without saying so, ferror()
+  // tells it now, and its reason must still be there.
   bool flushed = std::fflush(file->stream) == 0 && !std::ferror(file->stream);
   WriteFailure failure = flushed ? WriteFailure{} : last_write_failure();
   if (flushed) clear_write_failure();
