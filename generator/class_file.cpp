@@ -1,7 +1,6 @@
 #include "class_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -9,6 +8,7 @@
 
 #include "diagnostics.h"
 #include "replace_file.h"
+#include "system.h"
 
 namespace {
 
@@ -125,9 +125,9 @@ bool write_class_file(const char* path, const NameList& picture_names, const Nam
     report_error("cannot write '" + std::string(path) + "': " + why);
     return false;
   }
-  errno = 0;
+  clear_write_failure();
   if (!write_class_text(TextSink{write, file.stream}, picture_names, sound_names)) {
-    why = errno_text(errno != 0 ? errno : EIO);
+    why = last_write_failure().reason;
     abandon_replacement(&file);
     report_error("cannot write '" + std::string(path) + "': " + why);
     return false;

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <csignal>
 
 #include "diagnostics.h"
@@ -10,3 +11,10 @@ void prepare_process() {
 
 // The stream's reasons are errno values on POSIX.
 std::string system_error_text(unsigned long code) { return errno_text(static_cast<int>(code)); }
+
+void clear_write_failure() { errno = 0; }
+
+WriteFailure last_write_failure() {
+  int reason = errno;
+  return WriteFailure{reason == EPIPE, errno_text(reason != 0 ? reason : EIO)};
+}

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "diagnostics.h"
+#include "directory_stream.h"
 #include "file_text.h"
 #include "name_lists.h"
 #include "temp_dir.h"
@@ -68,8 +70,14 @@ TEST(ScanDirectory, MissingDirectoryIsReportedAndAddsNothing) {
   AssetLists assets;
   testing::internal::CaptureStderr();
   EXPECT_FALSE(scan_directory(missing.c_str(), &assets, &echo));
+#ifdef _WIN32
+  // Windows' own words for "path not found", whichever language they are in.
+  const std::string reason = system_error_text(ERROR_PATH_NOT_FOUND);
+#else
+  const std::string reason = "No such file or directory";
+#endif
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "as3embed: cannot open directory '" + missing + "': No such file or directory\n");
+            "as3embed: cannot open directory '" + missing + "': " + reason + "\n");
   EXPECT_TRUE(finish_echo(&echo));
   EXPECT_EQ(stream_text(out), "");
   std::fclose(out);

@@ -99,7 +99,7 @@ TEST(ClassFile, ReplacesTheOldFileAndLeavesNothingElse) {
   std::string path = dir.path + "/xData.as";
   { std::ofstream(path) << "old"; }
   ASSERT_TRUE(write_class_file(path.c_str(), name_list({"hero", "tile_2"}), name_list({"jump"})));
-  EXPECT_EQ(file_text(path), file_text(GOLDEN_DIR "/two_pictures_one_sound.as"));
+  EXPECT_EQ(file_text(path), as_written_in_text_mode(file_text(GOLDEN_DIR "/two_pictures_one_sound.as")));
   std::size_t entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
     (void)entry;

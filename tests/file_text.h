@@ -21,3 +21,18 @@ inline std::string file_text(const std::string& path) {
   text << in.rdbuf();
   return text.str();
 }
+
+// The bytes a text-mode write of `text` gives: CR LF for each line feed on
+// Windows, the text itself elsewhere.
+inline std::string as_written_in_text_mode(const std::string& text) {
+#ifdef _WIN32
+  std::string written;
+  for (char c : text) {
+    if (c == '\n') written += '\r';
+    written += c;
+  }
+  return written;
+#else
+  return text;
+#endif
+}
