@@ -94,6 +94,22 @@ void put_each(ClassOutput* out, const char* format, const NameList& names) {
   }
 }
 
+// A write to the temporary file that keeps why it failed, read at once:
+// anything the writer does afterwards may overwrite the platform's reason.
+struct FileWrite {
+  WriteFunction write;
+  std::FILE* stream;
+  WriteFailure failure;
+};
+
+bool write_recording_failure(void* context, const char* bytes, std::size_t length) {
+  auto* file_write = static_cast<FileWrite*>(context);
+  clear_write_failure();
+  if (file_write->write(file_write->stream, bytes, length)) return true;
+  file_write->failure = last_write_failure();
+  return false;
+}
+
 }  // namespace
 
 bool write_to_stream(void* context, const char* bytes, std::size_t length) {
@@ -125,9 +141,9 @@ bool write_class_file(const char* path, const NameList& picture_names, const Nam
     report_error("cannot write '" + std::string(path) + "': " + why);
     return false;
   }
-  clear_write_failure();
-  if (!write_class_text(TextSink{write, file.stream}, picture_names, sound_names)) {
-    why = last_write_failure().reason;
+  FileWrite file_write{write, file.stream, {}};
+  if (!write_class_text(TextSink{write_recording_failure, &file_write}, picture_names, sound_names)) {
+    why = file_write.failure.reason;
     abandon_replacement(&file);
     report_error("cannot write '" + std::string(path) + "': " + why);
     return false;

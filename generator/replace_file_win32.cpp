@@ -51,7 +51,8 @@ bool begin_replacement(const char* target, ReplacementFile* file, std::string* w
       _close(fd);
       return fail(file, why, "cannot give the temporary file to the C library");
     }
-    std::setvbuf(file->stream, nullptr, _IOFBF, 1 << 16);
+    // The class writer hands over large pieces: no second buffer.
+    std::setvbuf(file->stream, nullptr, _IONBF, 0);
     return true;
   }
   *why = "no free temporary file name beside it";

@@ -30,13 +30,15 @@ REASONS = {
     "no_space": os.strerror(28),
 }
 
-# The Windows program's reasons, in the words Wine's FormatMessage gives.
+# The Windows program's reasons, in the words Wine's FormatMessage gives, or
+# the C library's where no Windows code comes with the failure: a write past
+# the file-size limit comes back from the C library as EINVAL alone.
 WINDOWS_REASONS = {
     "missing": "Path not found",
     "not_directory": "Invalid name",
     "is_directory": "Access denied",
     "held_open": "Access denied",
-    "too_big": "General failure",
+    "too_big": "Invalid argument",
     "no_space": "Disk full",
 }
 
