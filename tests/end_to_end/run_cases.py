@@ -48,6 +48,8 @@ UMASK = os.umask(0o022)
 os.umask(UMASK)
 
 OLD_CLASS = b"// a good xData.as from an earlier run\n"
+NO_OPTIONS = ("as3embed: note: as3embed takes no options; every argument is a directory to scan. "
+              "Usage: as3embed [DIRECTORY ...]")
 LONG_PATH = "d" * 200 + "/" + "e" * 60  # 261 characters
 
 # Each case: files and folders to make (a name ending in "/" is a folder),
@@ -103,7 +105,7 @@ CASES = [
          klass=([], [])),
     dict(name="a dash argument that names nothing",
          files=[], args=["--help"], status=1, stdout=[],
-         stderr=["as3embed: cannot open directory '--help': {missing}"],
+         stderr=["as3embed: cannot open directory '--help': {missing}", NO_OPTIONS],
          klass=([], [])),
     dict(name="a path over 260 characters is refused, not cut",
          files=[LONG_PATH[:200] + "/parent.png", LONG_PATH + "/deep.png"],
