@@ -40,7 +40,7 @@ def render_class(pictures, sounds):
     out += ["  }//loadpic \n\n", "  public static function loadSnd(dict:Dictionary):void { \n"]
     out += ['   dict["%s"] = (new embed_%s) as Sound; \n' % (n, n) for n in sounds]
     out += ["  }//loadsnd \n\n", "\n }//classend \n", "}//package \n"]
-    return "".join(out).encode()
+    return "".join(out).encode("utf-8", "surrogateescape")
 
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -48,6 +48,12 @@ UMASK = os.umask(0o022)
 os.umask(UMASK)
 
 OLD_CLASS = b"// a good xData.as from an earlier run\n"
+
+# The endings of the warnings' lines, as the program prints them.
+BAD_NAME = ", so xData.as will not compile; rename the file to use only letters, digits, '_' and '$'"
+CLASH = ", so xData.as will not compile; keep one and rename or remove the others"
+ODD_ENDING = " is not embedded: only names ending in \".png\" or \".mp3\", in lower case, are; rename it to "
+OUTSIDE_DATA = " found here will be looked for under data/; move them there"
 NO_OPTIONS = ("as3embed: note: as3embed takes no options; every argument is a directory to scan. "
               "Usage: as3embed [DIRECTORY ...]")
 LONG_PATH = "d" * 200 + "/" + "e" * 60  # 261 characters
@@ -65,21 +71,29 @@ CASES = [
          files=["data/skipped.png", "b/b1.png", "a/a1.png", "a/a2.mp3"],
          args=["b", "a"], status=0,
          stdout=[".", "..", "b1.png", ".", "..", "a1.png", "a2.mp3"],
+         stderr=["b: warning: xData.as embeds from data/ only, so the 1 asset" + OUTSIDE_DATA,
+                 "a: warning: xData.as embeds from data/ only, so the 2 assets" + OUTSIDE_DATA],
          klass=(["b1", "a1"], ["a2"])),
     dict(name="the same directory twice gives its assets twice",
          files=["data/hero.png", "data/jump.mp3"],
          args=["data", "data"], status=0,
          stdout=[".", "..", "hero.png", "jump.mp3"] * 2,
+         stderr=["data/hero.png: warning: the field embed_hero is declared 2 times, "
+                 "for data/hero.png and data/hero.png" + CLASH,
+                 "data/jump.mp3: warning: the field embed_jump is declared 2 times, "
+                 "for data/jump.mp3 and data/jump.mp3" + CLASH],
          klass=(["hero", "hero"], ["jump", "jump"])),
     dict(name="an empty argument scans the current directory",
          files=["top.png", "data/inner.png"],
          args=[""], status=0,
          stdout=[".", "..", "data", "top.png"],
+         stderr=[".: warning: xData.as embeds from data/ only, so the 1 asset" + OUTSIDE_DATA],
          klass=(["top"], [])),
     dict(name="an argument starting with a dash is a path",
          files=["-v/dash.mp3"],
          args=["-v"], status=0,
          stdout=[".", "..", "dash.mp3"],
+         stderr=["-v: warning: xData.as embeds from data/ only, so the 1 asset" + OUTSIDE_DATA],
          klass=([], ["dash"])),
     dict(name="names are classified by their exact ending alone",
          files=["data/.png", "data/.mp3", "data/Logo.PNG", "data/a.png.bak", "data/dir.png/",
@@ -87,12 +101,32 @@ CASES = [
          args=[], status=0,
          stdout=[".", "..", ".mp3", ".png", "100%s.png", "a.png.bak", "dir.png", "Logo.PNG",
                  "my sprite.png"],
+         stderr=["data/100%s.png: warning: '%' cannot be part of the field name embed_100%s" + BAD_NAME,
+                 "data/my sprite.png: warning: ' ' cannot be part of the field name embed_my sprite"
+                 + BAD_NAME,
+                 "data/Logo.PNG: warning: Logo.PNG" + ODD_ENDING + "Logo.png to embed it",
+                 "data/.png: warning: the field embed_ is declared 2 times, for data/.png and data/.mp3"
+                 + CLASH],
          klass=(["", "100%s", "dir", "my sprite"], [""])),
+    dict(name="warnings escape what would break their line, and change nothing else",
+         files=["data/two\nlines.png", "data/h\udce9ro.mp3", "data/fine.png", "data/Fine.png"],
+         args=["data/"], status=0,
+         stdout=[".", "..", "Fine.png", "fine.png", "h\udce9ro.mp3", "two\nlines.png"],
+         stderr=["data/two\\nlines.png: warning: '\\n' breaks the quoted embed path and Dictionary key"
+                 + BAD_NAME,
+                 "data/h\\xE9ro.mp3: warning: the byte \\xE9, which is not UTF-8 text, cannot be part of "
+                 "the field name embed_h\\xE9ro" + BAD_NAME,
+                 "data/Fine.png: warning: data/Fine.png and data/fine.png differ only in case, so on a "
+                 "case-insensitive file system (as on Windows and macOS) they are the same file; "
+                 "rename all but one"],
+         klass=(["Fine", "fine", "two\nlines"], ["h\udce9ro"])),
     dict(name="a missing directory among good ones",
          files=["a/a1.png", "c/c1.mp3"],
          args=["a", "missing", "c"], status=1,
          stdout=[".", "..", "a1.png", ".", "..", "c1.mp3"],
-         stderr=["as3embed: cannot open directory 'missing': {missing}"],
+         stderr=["as3embed: cannot open directory 'missing': {missing}",
+                 "a: warning: xData.as embeds from data/ only, so the 1 asset" + OUTSIDE_DATA,
+                 "c: warning: xData.as embeds from data/ only, so the 1 asset" + OUTSIDE_DATA],
          klass=(["a1"], ["c1"])),
     dict(name="no data folder at all still writes the empty class",
          files=[], args=[], status=1,
@@ -171,11 +205,11 @@ def check_case(program, case):
 
         if result.returncode != case["status"]:
             problems.append("status %d, expected %d" % (result.returncode, case["status"]))
-        expected_out = "".join(n + "\n" for n in case["stdout"]).encode()
+        expected_out = "".join(n + "\n" for n in case["stdout"]).encode("utf-8", "surrogateescape")
         if result.stdout != expected_out:
             problems.append("stdout %r, expected %r" % (result.stdout, expected_out))
         expected_err = "".join(line.format(**REASONS) + "\n" for line in case.get("stderr", []))
-        if result.stderr != expected_err.encode():
+        if result.stderr != expected_err.encode("utf-8", "surrogateescape"):
             problems.append("stderr %r, expected %r" % (result.stderr, expected_err))
 
         klass = case["klass"]
