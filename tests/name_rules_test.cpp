@@ -68,6 +68,8 @@ TEST(CheckAssetName, FindsTheFirstCharacterTheCompilerRejects) {
        NameFault::not_in_identifier, 1, 3, 0x2028},                   // line separator
       {"a\xEF\xBB\xBF", NameFault::not_in_identifier, 1, 3, 0xFEFF},  // byte-order mark
       {"a\xE3\x80\x80", NameFault::not_in_identifier, 1, 3, 0x3000},  // ideographic space
+      {"a\xE3\x88\xB1", NameFault::not_in_identifier, 1, 3, 0x3231},  // parenthesized ideograph stock
+      {"a\xE2\xBA\x80", NameFault::not_in_identifier, 1, 3, 0x2E80},  // a CJK radical
       {"a\xEE\x80\x80", NameFault::not_in_identifier, 1, 3, 0xE000},  // private use
       {"a\xEF\xBF\xBD", NameFault::not_in_identifier, 1, 3, 0xFFFD},  // replacement character
       // Past U+FFFF nothing is taken, not even a letter.
