@@ -53,25 +53,17 @@ TEST(CheckAssetName, FindsTheFirstCharacterTheCompilerRejects) {
       {"5\xE2\x82\xAC", NameFault::not_in_identifier, 1, 3, 0x20AC},     // €
       {"done\xE2\x9C\x93", NameFault::not_in_identifier, 4, 3, 0x2713},  // ✓
       {"boss\xE2\x84\xA2", NameFault::not_in_identifier, 4, 3, 0x2122},  // ™
-      {"a\xC2\xA0"
-       "b",
-       NameFault::not_in_identifier, 1, 2, 0xA0},  // no-break space
-      {"a\xC2\xB7"
-       "b",
-       NameFault::not_in_identifier, 1, 2, 0xB7},               // middle dot
-      {"a\xC2\x85", NameFault::not_in_identifier, 1, 2, 0x85},  // a C1 control
-      {"a\xE2\x80\x8D"
-       "b",
-       NameFault::not_in_identifier, 1, 3, 0x200D},  // zero-width joiner
-      {"a\xE2\x80\xA8"
-       "b",
-       NameFault::not_in_identifier, 1, 3, 0x2028},                   // line separator
-      {"a\xEF\xBB\xBF", NameFault::not_in_identifier, 1, 3, 0xFEFF},  // byte-order mark
-      {"a\xE3\x80\x80", NameFault::not_in_identifier, 1, 3, 0x3000},  // ideographic space
-      {"a\xE3\x88\xB1", NameFault::not_in_identifier, 1, 3, 0x3231},  // parenthesized ideograph stock
-      {"a\xE2\xBA\x80", NameFault::not_in_identifier, 1, 3, 0x2E80},  // a CJK radical
-      {"a\xEE\x80\x80", NameFault::not_in_identifier, 1, 3, 0xE000},  // private use
-      {"a\xEF\xBF\xBD", NameFault::not_in_identifier, 1, 3, 0xFFFD},  // replacement character
+      {"a\xC2\xA0_", NameFault::not_in_identifier, 1, 2, 0xA0},          // no-break space
+      {"a\xC2\xB7_", NameFault::not_in_identifier, 1, 2, 0xB7},          // middle dot
+      {"a\xC2\x85", NameFault::not_in_identifier, 1, 2, 0x85},           // a C1 control
+      {"a\xE2\x80\x8D_", NameFault::not_in_identifier, 1, 3, 0x200D},    // zero-width joiner
+      {"a\xE2\x80\xA8_", NameFault::not_in_identifier, 1, 3, 0x2028},    // line separator
+      {"a\xEF\xBB\xBF", NameFault::not_in_identifier, 1, 3, 0xFEFF},     // byte-order mark
+      {"a\xE3\x80\x80", NameFault::not_in_identifier, 1, 3, 0x3000},     // ideographic space
+      {"a\xE3\x88\xB1", NameFault::not_in_identifier, 1, 3, 0x3231},     // parenthesized ideograph stock
+      {"a\xE2\xBA\x80", NameFault::not_in_identifier, 1, 3, 0x2E80},     // a CJK radical
+      {"a\xEE\x80\x80", NameFault::not_in_identifier, 1, 3, 0xE000},     // private use
+      {"a\xEF\xBF\xBD", NameFault::not_in_identifier, 1, 3, 0xFFFD},     // replacement character
       // Past U+FFFF nothing is taken, not even a letter.
       {"\xF0\x9F\x98\x80", NameFault::not_in_identifier, 0, 4, 0x1F600},   // 😀
       {"a\xF0\x9D\x90\x80", NameFault::not_in_identifier, 1, 4, 0x1D400},  // bold capital A
