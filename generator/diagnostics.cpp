@@ -1,5 +1,6 @@
 #include "diagnostics.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -28,9 +29,14 @@ bool is_control(std::uint32_t code_point) {
          code_point == 0x2029;
 }
 
+// Warnings wait here and go out in large writes: a big folder can give
+// thousands. An error line first writes out the warnings before it.
+std::string waiting_warnings;
+
 }  // namespace
 
 void report_error(const std::string& message) {
+  flush_warnings();
   std::fprintf(stderr, "as3embed: %s\n", message.c_str());
   std::fflush(stderr);
 }
@@ -38,12 +44,18 @@ void report_error(const std::string& message) {
 void report_note(const std::string& message) { report_error("note: " + message); }
 
 void report_warning(const std::string& place, const std::string& what) {
-  const std::string line = place + ": warning: " + what + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);  // whole, in one write: stderr has no buffer
+  waiting_warnings.append(place).append(": warning: ").append(what).append("\n");
+  if (waiting_warnings.size() >= 1 << 16) flush_warnings();
+}
+
+void flush_warnings() {
+  std::fwrite(waiting_warnings.data(), 1, waiting_warnings.size(), stderr);
   std::fflush(stderr);
+  waiting_warnings.clear();
 }
 
 std::string printable(std::string_view text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {

@@ -11,7 +11,10 @@ void report_error(const std::string& message);
 void report_note(const std::string& message);
 
 // Prints "<place>: warning: <what>", the form IDEs read; `place` is a path.
+// Warnings are gathered into large writes: they are out once
+// flush_warnings or report_error has been called.
 void report_warning(const std::string& place, const std::string& what);
+void flush_warnings();
 
 // `text` fit for one line of a message: control characters, line breaks
 // and bytes that are not UTF-8 become escapes such as "\n" and "\xFF".

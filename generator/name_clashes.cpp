@@ -50,24 +50,29 @@ std::vector<std::vector<std::uint32_t>> case_clash_groups(const NameList& pictur
   std::vector<std::vector<std::uint32_t>> groups;
   if (count < 2) return groups;
 
-  // Open addressing over a table at most half full: a slot holds id + 1, or
-  // 0 when free. Only an asset whose folded name is already there is kept
-  // aside, with the first one of that name: clashes are rare.
+  // Open addressing over a table at most half full. A slot holds id + 1 in
+  // its low `bits` bits, or 0 when free, and bits of the hash above them, so
+  // that most names that merely share a slot are told apart without being
+  // read. Only an asset whose folded name is already there is kept aside,
+  // with the first one of that name: clashes are rare.
   int bits = 1;
   while ((std::size_t{1} << bits) < 2 * count) ++bits;
   const std::size_t mask = (std::size_t{1} << bits) - 1;
+  const std::uint32_t id_mask = static_cast<std::uint32_t>((std::uint64_t{1} << bits) - 1);
   std::vector<std::uint32_t> slots(mask + 1, 0);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> repeats;  // (first id, later id)
   for (std::uint32_t id = 0; id < count; ++id) {
     const std::string_view name = asset_name(pictures, sounds, id);
-    // The top bits of the product are the best mixed.
-    std::size_t slot = static_cast<std::size_t>((folded_hash(name) * 0x9E3779B97F4A7C15u) >> (64 - bits));
+    const std::uint64_t hash = folded_hash(name) * 0x9E3779B97F4A7C15u;  // top bits best mixed
+    std::size_t slot = static_cast<std::size_t>(hash >> (64 - bits));
+    const std::uint32_t tag = static_cast<std::uint32_t>(hash) & ~id_mask;
     for (;; slot = (slot + 1) & mask) {
       if (slots[slot] == 0) {
-        slots[slot] = id + 1;
+        slots[slot] = tag | (id + 1);
         break;
       }
-      const std::uint32_t first = slots[slot] - 1;
+      if ((slots[slot] & ~id_mask) != tag) continue;
+      const std::uint32_t first = (slots[slot] & id_mask) - 1;
       if (equal_folded(name, asset_name(pictures, sounds, first))) {
         repeats.emplace_back(first, id);
         break;

@@ -152,7 +152,10 @@ void warn_about_directories(const AssetLists& assets) {
 void warn_about_group(const AssetLists& assets, std::vector<std::uint32_t> group) {
   const auto name = [&](std::uint32_t id) { return asset_name(assets.picture_names, assets.sound_names, id); };
   // Runs of one exact name, each in id order, the runs in the order found.
-  std::stable_sort(group.begin(), group.end(), [&](std::uint32_t a, std::uint32_t b) { return name(a) < name(b); });
+  std::sort(group.begin(), group.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const int order = name(a).compare(name(b));
+    return order < 0 || (order == 0 && a < b);
+  });
   std::vector<std::vector<std::uint32_t>> fields;
   for (auto run = group.begin(); run != group.end();) {
     auto run_end = std::find_if(run, group.end(), [&](std::uint32_t id) { return name(id) != name(*run); });
@@ -217,4 +220,5 @@ void report_name_warnings(const AssetLists& assets) {
   for (const std::vector<std::uint32_t>& group : case_clash_groups(assets.picture_names, assets.sound_names)) {
     warn_about_group(assets, group);
   }
+  flush_warnings();
 }

@@ -24,12 +24,28 @@ TEST(Printable, EscapesWhatWouldBreakTheLine) {
   for (const Case& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.text;
 }
 
-TEST(ReportWarning, WritesThePlaceThenTheWarning) {
+// Warnings wait to be written in large pieces, but never past an error line.
+TEST(ReportWarning, WritesThePlaceThenTheWarningBeforeAnyLaterError) {
   testing::internal::CaptureStderr();
   report_warning("data/a b.png", "what goes wrong");
   report_note("what to do");
+  report_warning("extra", "more");
+  flush_warnings();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "data/a b.png: warning: what goes wrong\nas3embed: note: what to do\n");
+            "data/a b.png: warning: what goes wrong\nas3embed: note: what to do\nextra: warning: more\n");
+}
+
+// More than one piece's worth: every line comes out whole and in order.
+TEST(ReportWarning, ManyWarningsComeOutWholeAndInOrder) {
+  std::string expected;
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 5000; ++i) {
+    const std::string place = "data/name " + std::to_string(i) + ".png";
+    report_warning(place, "a space");
+    expected += place + ": warning: a space\n";
+  }
+  flush_warnings();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
 }
 
 }  // namespace
