@@ -127,20 +127,28 @@ void warn_about_entries(const AssetLists& assets, const DirectoryEntries& entrie
   }
 }
 
+// For each directory, whether an earlier one is the same, spelt maybe
+// another way; sorted, so that even thousands of arguments cost little.
+std::vector<bool> named_before(const std::vector<ScannedDirectory>& directories) {
+  std::vector<std::size_t> order(directories.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto plain = [&](std::size_t i) { return plain_directory(directories[i].path); };
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return plain(a) < plain(b); });
+  std::vector<bool> seen(directories.size(), false);
+  for (std::size_t i = 1; i < order.size(); ++i) seen[order[i]] = plain(order[i]) == plain(order[i - 1]);
+  return seen;
+}
+
 void warn_about_directories(const AssetLists& assets) {
   const auto& directories = assets.directories;
+  const std::vector<bool> repeated = named_before(directories);
   DirectoryEntries entries{nullptr, {0, 0}, {0, 0}, {0, 0}};
   for (std::size_t d = 0; d <= directories.size(); ++d) {
     // The entries up to where directory d starts, or to the end.
     entries.pictures.end = d < directories.size() ? directories[d].first_picture : name_count(assets.picture_names);
     entries.sounds.end = d < directories.size() ? directories[d].first_sound : name_count(assets.sound_names);
     entries.odd_endings.end = d < directories.size() ? directories[d].first_odd_ending : name_count(assets.odd_endings);
-    const auto named_before = [&](const ScannedDirectory& directory) {
-      return std::any_of(directories.data(), &directory, [&](const ScannedDirectory& earlier) {
-        return plain_directory(earlier.path) == plain_directory(directory.path);
-      });
-    };
-    if (entries.directory == nullptr || !named_before(*entries.directory)) warn_about_entries(assets, entries);
+    if (d == 0 || !repeated[d - 1]) warn_about_entries(assets, entries);
     if (d == directories.size()) break;
     entries = DirectoryEntries{
         &directories[d], {entries.pictures.end, 0}, {entries.sounds.end, 0}, {entries.odd_endings.end, 0}};

@@ -103,6 +103,9 @@ TEST(ReportNameWarnings, OneLinePerProblemAndNoneWhenAllIsWell) {
            "data/my sprite.png: warning: the field embed_my sprite is declared 2 times, for data/my sprite.png and "
            "./data/my sprite.png" +
            declared_twice},
+      {"a directory named again after others is not gone through again",
+       {{"data", {"a b"}, {}, {}}, {"extra", {}, {}, {}}, {"data/", {}, {"x"}, {}}, {"./data", {"c d"}, {}, {}}},
+       "data/a b.png: warning: ' ' cannot be part of the field name embed_a b" + will_not_compile},
       {"every place of a clash, in the order found",
        {{"data", {"hero"}, {"hero"}, {}}, {"extra\\", {"hero"}, {}, {}}},
        "extra\\: warning: xData.as embeds from data/ only, so the 1 asset found here will be looked for under data/; "
