@@ -14,12 +14,33 @@ bool ends_with(const char* name, std::size_t length, const char* ending) {
          std::memcmp(name + length - ending_length, ending, ending_length) == 0;
 }
 
+// `ending` is lower case.
+bool ends_with_any_case(const char* name, std::size_t length, const char* ending) {
+  std::size_t ending_length = std::strlen(ending);
+  if (length < ending_length) return false;
+  for (std::size_t i = 0; i < ending_length; ++i) {
+    char c = name[length - ending_length + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != ending[i]) return false;
+  }
+  return true;
+}
+
 void report_unopened(const char* path) {
   std::string why = system_error_text(directory_error());
   if (std::strlen(path) > static_cast<std::size_t>(MAX_DIRECTORY_PATH)) {
     why = "the path is longer than " + std::to_string(MAX_DIRECTORY_PATH) + " characters";
   }
   report_error("cannot open directory '" + std::string(path) + "': " + why);
+  // "as3embed --help" must not leave the user guessing.
+  if (path[0] == '-') {
+    report_note("as3embed takes no options; every argument is a directory to scan. Usage: as3embed [DIRECTORY ...]");
+  }
+}
+
+ScannedDirectory directory_start(const char* path, const AssetLists& assets) {
+  const auto count = [](const NameList& list) { return static_cast<std::uint32_t>(name_count(list)); };
+  return ScannedDirectory{path, count(assets.picture_names), count(assets.sound_names), count(assets.odd_endings)};
 }
 
 }  // namespace
@@ -30,6 +51,8 @@ void classify_entry(const char* name, AssetLists* assets) {
     add_name(&assets->picture_names, std::string_view(name, length - 4));
   } else if (ends_with(name, length, ".mp3")) {
     add_name(&assets->sound_names, std::string_view(name, length - 4));
+  } else if (ends_with_any_case(name, length, ".png") || ends_with_any_case(name, length, ".mp3")) {
+    add_name(&assets->odd_endings, std::string_view(name, length));
   }
 }
 
@@ -39,6 +62,7 @@ bool scan_directory(const char* path, AssetLists* assets, Echo* echo) {
     report_unopened(path);
     return false;
   }
+  assets->directories.push_back(directory_start(path, *assets));
   while (const DirectoryEntry* entry = read_directory(stream)) {
     echo_name(echo, entry->name);
     classify_entry(entry->name, assets);

@@ -7,6 +7,7 @@
 #include "class_file.h"
 #include "echo.h"
 #include "exit_status.h"
+#include "name_warnings.h"
 
 int run_as3embed(int argc, char** argv, std::FILE* echo_out) {
   std::vector<const char*> directory_list;
@@ -20,6 +21,7 @@ int run_as3embed(int argc, char** argv, std::FILE* echo_out) {
     if (!scan_directory(path, &assets, &echo)) status = exit_incomplete;
   }
   if (!finish_echo(&echo)) status = exit_incomplete;
+  report_name_warnings(assets);
 
   if (!write_class_file(class_file_name, assets.picture_names, assets.sound_names)) {
     status = std::max<int>(status, exit_not_written);

@@ -17,26 +17,33 @@ TEST(ClassifyEntry, OnlyTheExactEndingCounts) {
     const char* name;
     Names pictures;
     Names sounds;
+    Names odd_endings;  // kept whole, to be told about
   };
   const Case cases[] = {
-      {"hero.png", {"hero"}, {}},
-      {"jump.mp3", {}, {"jump"}},
-      {".png", {""}, {}},
-      {".mp3", {}, {""}},
-      {"my sprite.png", {"my sprite"}, {}},
-      {"a.mp3.png", {"a.mp3"}, {}},
-      {"hero.png.bak", {}, {}},
-      {"Logo.PNG", {}, {}},
-      {"song.Mp3", {}, {}},
-      {"png", {}, {}},
-      {".", {}, {}},
-      {"readme.txt", {}, {}},
+      {"hero.png", {"hero"}, {}, {}},
+      {"jump.mp3", {}, {"jump"}, {}},
+      {".png", {""}, {}, {}},
+      {".mp3", {}, {""}, {}},
+      {"my sprite.png", {"my sprite"}, {}, {}},
+      {"a.mp3.png", {"a.mp3"}, {}, {}},
+      {"a.PNG.png", {"a.PNG"}, {}, {}},
+      {"hero.png.bak", {}, {}, {}},
+      {"Logo.PNG", {}, {}, {"Logo.PNG"}},
+      {"song.Mp3", {}, {}, {"song.Mp3"}},
+      {"x.pNg", {}, {}, {"x.pNg"}},
+      {".MP3", {}, {}, {".MP3"}},
+      {"a.PNG.bak", {}, {}, {}},
+      {"png", {}, {}, {}},
+      {"PNG", {}, {}, {}},
+      {".", {}, {}, {}},
+      {"readme.txt", {}, {}, {}},
   };
   for (const Case& c : cases) {
     AssetLists assets;
     classify_entry(c.name, &assets);
     EXPECT_EQ(names_in(assets.picture_names), c.pictures) << c.name;
     EXPECT_EQ(names_in(assets.sound_names), c.sounds) << c.name;
+    EXPECT_EQ(names_in(assets.odd_endings), c.odd_endings) << c.name;
   }
 }
 
@@ -59,6 +66,14 @@ TEST(ScanDirectory, EchoesEveryEntryAndAppendsInOrder) {
   std::fclose(out);
   EXPECT_EQ(names_in(assets.picture_names), (Names{"earlier", "a", "b", "folder", "a", "b", "folder"}));
   EXPECT_EQ(names_in(assets.sound_names), (Names{"jump", "jump"}));
+  // Each scan records where its entries start.
+  ASSERT_EQ(assets.directories.size(), 2u);
+  EXPECT_EQ(assets.directories[0].path, dir.path);
+  EXPECT_EQ(assets.directories[0].first_picture, 1u);
+  EXPECT_EQ(assets.directories[0].first_sound, 0u);
+  EXPECT_EQ(assets.directories[1].path, dir.path);
+  EXPECT_EQ(assets.directories[1].first_picture, 4u);
+  EXPECT_EQ(assets.directories[1].first_sound, 1u);
 }
 
 TEST(ScanDirectory, MissingDirectoryIsReportedAndAddsNothing) {
@@ -83,6 +98,39 @@ TEST(ScanDirectory, MissingDirectoryIsReportedAndAddsNothing) {
   std::fclose(out);
   EXPECT_EQ(name_count(assets.picture_names), 0u);
   EXPECT_EQ(name_count(assets.sound_names), 0u);
+  EXPECT_TRUE(assets.directories.empty());
+}
+
+// Arguments stay paths, but one that looks like an option and names nothing
+// gets a line on how the tool is used.
+TEST(ScanDirectory, AMissingDashArgumentAddsTheUsage) {
+  TempDir dir;
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  Echo echo = start_echo(out);
+  AssetLists assets;
+  const std::string note =
+      "as3embed: note: as3embed takes no options; every argument is a directory to scan. "
+      "Usage: as3embed [DIRECTORY ...]\n";
+  struct Case {
+    std::string path;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"--help", "as3embed: cannot open directory '--help': No such file or directory\n" + note},
+      {"-", "as3embed: cannot open directory '-': No such file or directory\n" + note},
+      {dir.path + "/-v", "as3embed: cannot open directory '" + dir.path + "/-v': No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(scan_directory(c.path.c_str(), &assets, &echo));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.errors);
+  }
+  dir.add_directory("-v");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(scan_directory((dir.path + "/-v").c_str(), &assets, &echo));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  std::fclose(out);
 }
 
 }  // namespace

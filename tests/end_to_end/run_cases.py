@@ -52,7 +52,7 @@ HOLDER = None            # a program that holds a file open (Windows)
 
 def as_written(text):
     """`text` as the program writes it: names in its code, lines ending in NEWLINE."""
-    return text.encode(NAME_ENCODING).replace(b"\n", NEWLINE)
+    return text.encode(NAME_ENCODING, "surrogateescape").replace(b"\n", NEWLINE)
 
 
 def render_class(pictures, sounds):
@@ -77,6 +77,14 @@ UMASK = os.umask(0o022)
 os.umask(UMASK)
 
 OLD_CLASS = b"// a good xData.as from an earlier run\n"
+
+# The endings of the warnings' lines, as the program prints them.
+BAD_NAME = ", so xData.as will not compile; rename the file to use only letters, digits, '_' and '$'"
+CLASH = ", so xData.as will not compile; keep one and rename or remove the others"
+ODD_ENDING = " is not embedded: only names ending in \".png\" or \".mp3\", in lower case, are; rename it to "
+OUTSIDE_DATA = " found here will be looked for under data/; move them there"
+NO_OPTIONS = ("as3embed: note: as3embed takes no options; every argument is a directory to scan. "
+              "Usage: as3embed [DIRECTORY ...]")
 LONG_PATH = "d" * 200 + "/" + "e" * 60  # 261 characters
 
 # Each case: files and folders to make (a name ending in "/" is a folder),
@@ -94,21 +102,29 @@ CASES = [
          files=["data/skipped.png", "b/b1.png", "a/a1.png", "a/a2.mp3"],
          args=["b", "a"], status=0,
          stdout=[".", "..", "b1.png", ".", "..", "a1.png", "a2.mp3"],
+         stderr=["b: warning: xData.as embeds from data/ only, so the 1 asset" + OUTSIDE_DATA,
+                 "a: warning: xData.as embeds from data/ only, so the 2 assets" + OUTSIDE_DATA],
          klass=(["b1", "a1"], ["a2"])),
     dict(name="the same directory twice gives its assets twice",
          files=["data/hero.png", "data/jump.mp3"],
          args=["data", "data"], status=0,
          stdout=[".", "..", "hero.png", "jump.mp3"] * 2,
+         stderr=["data/hero.png: warning: the field embed_hero is declared 2 times, "
+                 "for data/hero.png and data/hero.png" + CLASH,
+                 "data/jump.mp3: warning: the field embed_jump is declared 2 times, "
+                 "for data/jump.mp3 and data/jump.mp3" + CLASH],
          klass=(["hero", "hero"], ["jump", "jump"])),
     dict(name="an empty argument scans the current directory",
          files=["top.png", "data/inner.png"],
          args=[""], status=0,
          stdout=[".", "..", "data", "top.png"],
+         stderr=[".: warning: xData.as embeds from data/ only, so the 1 asset" + OUTSIDE_DATA],
          klass=(["top"], [])),
     dict(name="an argument starting with a dash is a path",
          files=["-v/dash.mp3"],
          args=["-v"], status=0,
          stdout=[".", "..", "dash.mp3"],
+         stderr=["-v: warning: xData.as embeds from data/ only, so the 1 asset" + OUTSIDE_DATA],
          klass=([], ["dash"])),
     dict(name="names are classified by their exact ending alone",
          files=["data/.png", "data/.mp3", "data/Logo.PNG", "data/a.png.bak", "data/dir.png/",
@@ -116,12 +132,32 @@ CASES = [
          args=[], status=0,
          stdout=[".", "..", ".mp3", ".png", "100%s.png", "a.png.bak", "dir.png", "Logo.PNG",
                  "my sprite.png"],
+         stderr=["data/100%s.png: warning: '%' cannot be part of the field name embed_100%s" + BAD_NAME,
+                 "data/my sprite.png: warning: ' ' cannot be part of the field name embed_my sprite"
+                 + BAD_NAME,
+                 "data/Logo.PNG: warning: Logo.PNG" + ODD_ENDING + "Logo.png to embed it",
+                 "data/.png: warning: the field embed_ is declared 2 times, for data/.png and data/.mp3"
+                 + CLASH],
          klass=(["", "100%s", "dir", "my sprite"], [""])),
+    dict(name="warnings escape what would break their line, and change nothing else",
+         files=["data/two\nlines.png", "data/h\udce9ro.mp3", "data/fine.png", "data/Fine.png"],
+         args=["data/"], status=0,
+         stdout=[".", "..", "Fine.png", "fine.png", "h\udce9ro.mp3", "two\nlines.png"],
+         stderr=["data/two\\nlines.png: warning: '\\n' breaks the quoted embed path and Dictionary key"
+                 + BAD_NAME,
+                 "data/h\\xE9ro.mp3: warning: the byte \\xE9, which is not UTF-8 text, cannot be part of "
+                 "the field name embed_h\\xE9ro" + BAD_NAME,
+                 "data/Fine.png: warning: data/Fine.png and data/fine.png differ only in case, so on a "
+                 "case-insensitive file system (as on Windows and macOS) they are the same file; "
+                 "rename all but one"],
+         klass=(["Fine", "fine", "two\nlines"], ["h\udce9ro"])),
     dict(name="a missing directory among good ones",
          files=["a/a1.png", "c/c1.mp3"],
          args=["a", "missing", "c"], status=1,
          stdout=[".", "..", "a1.png", ".", "..", "c1.mp3"],
-         stderr=["as3embed: cannot open directory 'missing': {missing}"],
+         stderr=["as3embed: cannot open directory 'missing': {missing}",
+                 "a: warning: xData.as embeds from data/ only, so the 1 asset" + OUTSIDE_DATA,
+                 "c: warning: xData.as embeds from data/ only, so the 1 asset" + OUTSIDE_DATA],
          klass=(["a1"], ["c1"])),
     dict(name="no data folder at all still writes the empty class",
          files=[], args=[], status=1,
@@ -134,7 +170,7 @@ CASES = [
          klass=([], [])),
     dict(name="a dash argument that names nothing",
          files=[], args=["--help"], status=1, stdout=[],
-         stderr=["as3embed: cannot open directory '--help': {missing}"],
+         stderr=["as3embed: cannot open directory '--help': {missing}", NO_OPTIONS],
          klass=([], [])),
     dict(name="a path over 260 characters is refused, not cut",
          files=[LONG_PATH[:200] + "/parent.png", LONG_PATH + "/deep.png"],
@@ -163,12 +199,19 @@ CASES = [
          args=[], status=0,
          stdout=[".", "..", "10.png", "2.png", "a.png", "abc.mp3", "AB_c.png", "B.png", "X-2.mp3",
                  "x10.png", "x9.png", "x_1.png", "Zz.mp3", "zz.png", "_u.png"],
+         stderr=["data/X-2.mp3: warning: '-' cannot be part of the field name embed_X-2, so xData.as "
+                 "will not compile; rename the file to use only letters, digits, '_' and '$'"],
          klass=(["10", "2", "a", "AB_c", "B", "x10", "x9", "x_1", "zz", "_u"],
                 ["abc", "X-2", "Zz"])),
     dict(name="names outside ASCII come back in the platform's code (UTF-8, or code page 1252)",
          files=["data/zebra.png", "data/\u00e9clair.png", "data/\u00fcber.mp3"],
          args=[], status=0,
          stdout=[".", "..", "zebra.png", "\u00e9clair.png", "\u00fcber.mp3"],
+         # UTF-8 letters compile; the bytes of code page 1252 are not UTF-8 text.
+         stderr_windows=["data/\\x%02X%s: warning: the byte \\x%02X, which is not UTF-8 text, cannot be part "
+                         "of the field name embed_\\x%02X%s, so xData.as will not compile; rename the file "
+                         "to use only letters, digits, '_' and '$'" % (code, rest + ending, code, code, rest)
+                         for code, rest, ending in [(0xE9, "clair", ".png"), (0xFC, "ber", ".mp3")]],
          klass=(["zebra", "\u00e9clair"], ["\u00fcber"])),
     dict(name="xData.as held open by another program keeps it", only="windows", hold=True,
          files=["data/hero.png"], old=True, args=[], status=2,
@@ -176,6 +219,13 @@ CASES = [
          stderr=["as3embed: cannot write 'xData.as': {held_open}"],
          klass="old"),
 ]
+
+
+def expected_errors(case):
+    """The case's lines on standard error, for the program under test."""
+    if WINDOWS and "stderr_windows" in case:
+        return case["stderr_windows"]
+    return case.get("stderr", [])
 
 
 def make_tree(root, names):
@@ -248,7 +298,7 @@ def check_case(program, case):
         if result.stdout != expected_out:
             problems.append("stdout %r, expected %r" % (result.stdout, expected_out))
         expected_err = as_written("".join(line.format(**REASONS) + "\n"
-                                          for line in case.get("stderr", [])))
+                                          for line in expected_errors(case)))
         if result.stderr != expected_err:
             problems.append("stderr %r, expected %r" % (result.stderr, expected_err))
 

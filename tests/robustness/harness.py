@@ -29,10 +29,19 @@ def file_size_limit(limit):
     return apply
 
 
+def errors_only(stderr):
+    """Standard error less the warnings about names, which have tests of
+    their own: these checks are about the errors alone."""
+    return b"".join(line for line in stderr.splitlines(keepends=True)
+                    if line.startswith(b"as3embed: ") or b": warning: " not in line)
+
+
 def run(program, cwd, args=(), fsize_limit=None):
-    return subprocess.run([program] + list(args), cwd=cwd, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          preexec_fn=None if fsize_limit is None else file_size_limit(fsize_limit))
+    result = subprocess.run([program] + list(args), cwd=cwd, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            preexec_fn=None if fsize_limit is None else file_size_limit(fsize_limit))
+    result.stderr = errors_only(result.stderr)
+    return result
 
 
 def leftovers(root):

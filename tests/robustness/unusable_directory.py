@@ -44,7 +44,7 @@ def run_changed(program, cwd, data, change):
         if process.poll() is None:
             process.kill()
             process.wait()
-    return process.returncode, first + rest, errors
+    return process.returncode, first + rest, harness.errors_only(errors)
 
 
 def privileged(command):
@@ -149,7 +149,7 @@ def check_removed_before(program, root, data, echo):
 
     result = subprocess.run([program, data], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, preexec_fn=enter_and_remove)
-    if (result.returncode, result.stderr) != (2, message(errno.ENOENT)) or result.stdout != echo:
+    if (result.returncode, harness.errors_only(result.stderr)) != (2, message(errno.ENOENT)) or result.stdout != echo:
         return ["status %d, stderr %r" % (result.returncode, result.stderr)]
     return []
 

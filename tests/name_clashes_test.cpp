@@ -1,0 +1,61 @@
+#include "name_clashes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "name_lists.h"
+
+namespace {
+
+using Groups = std::vector<std::vector<std::uint32_t>>;
+
+TEST(CaseClashGroups, GroupsNamesEqualButForTheCaseOfAsciiLetters) {
+  struct Case {
+    const char* what;
+    Names pictures;
+    Names sounds;
+    Groups groups;
+  };
+  const Case cases[] = {
+      {"nothing", {}, {}, {}},
+      {"one name", {"hero"}, {}, {}},
+      {"distinct names", {"hero", "tile"}, {"jump"}, {}},
+      {"a picture and a sound", {"hero"}, {"hero"}, {{0, 1}}},
+      {"the empty name twice", {""}, {""}, {{0, 1}}},
+      {"the same picture twice", {"hero", "x", "hero"}, {}, {{0, 2}}},
+      {"three spellings", {"Hero", "hero"}, {"HERO"}, {{0, 1, 2}}},
+      {"groups in the order of their first ids", {"b", "a", "B", "A"}, {"b"}, {{0, 2, 4}, {1, 3}}},
+      {"only a-z fold: [ { @ ` differ by the case bit too", {"[", "@"}, {"{", "`"}, {}},
+      {"non-ASCII letters do not fold", {"\xC3\xA9"}, {"\xC3\x89"}, {}},
+      {"eight bytes and more",
+       {"enemy_walk_0042", "12345678", "123456789"},
+       {"ENEMY_WALK_0042", "enemy_walk_0043", "12345678", "123456789a"},
+       {{0, 3}, {1, 5}}},
+      {"a longer name is not equal", {"hero"}, {"hero2", "her"}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(case_clash_groups(name_list(c.pictures), name_list(c.sounds)), c.groups) << c.what;
+  }
+}
+
+// Enough names that the table wraps around and probes long runs: the groups
+// are exactly the planted ones.
+TEST(CaseClashGroups, FindsThePlantedClashesAmongManyNames) {
+  Names pictures;
+  for (int i = 0; i < 20000; ++i) pictures.push_back("tile_" + std::to_string(i * 7919 % 100003));
+  Names sounds = {"TILE_0", "jump", "Tile_7919"};
+  const Groups expected = {{0, 20000}, {1, 20002}};
+  EXPECT_EQ(case_clash_groups(name_list(pictures), name_list(sounds)), expected);
+}
+
+TEST(AssetName, NumbersPicturesFirst) {
+  const NameList pictures = name_list({"a", "b"});
+  const NameList sounds = name_list({"c"});
+  EXPECT_EQ(asset_name(pictures, sounds, 0), "a");
+  EXPECT_EQ(asset_name(pictures, sounds, 1), "b");
+  EXPECT_EQ(asset_name(pictures, sounds, 2), "c");
+}
+
+}  // namespace
