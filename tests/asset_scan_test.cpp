@@ -12,6 +12,16 @@
 
 namespace {
 
+// The reason given for a directory that does not exist.
+std::string missing_reason() {
+#ifdef _WIN32
+  // Windows' own words for "path not found", whichever language they are in.
+  return system_error_text(ERROR_PATH_NOT_FOUND);
+#else
+  return "No such file or directory";
+#endif
+}
+
 TEST(ClassifyEntry, OnlyTheExactEndingCounts) {
   struct Case {
     const char* name;
@@ -85,14 +95,8 @@ TEST(ScanDirectory, MissingDirectoryIsReportedAndAddsNothing) {
   AssetLists assets;
   testing::internal::CaptureStderr();
   EXPECT_FALSE(scan_directory(missing.c_str(), &assets, &echo));
-#ifdef _WIN32
-  // Windows' own words for "path not found", whichever language they are in.
-  const std::string reason = system_error_text(ERROR_PATH_NOT_FOUND);
-#else
-  const std::string reason = "No such file or directory";
-#endif
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "as3embed: cannot open directory '" + missing + "': " + reason + "\n");
+            "as3embed: cannot open directory '" + missing + "': " + missing_reason() + "\n");
   EXPECT_TRUE(finish_echo(&echo));
   EXPECT_EQ(stream_text(out), "");
   std::fclose(out);
@@ -117,9 +121,9 @@ TEST(ScanDirectory, AMissingDashArgumentAddsTheUsage) {
     std::string errors;
   };
   const Case cases[] = {
-      {"--help", "as3embed: cannot open directory '--help': No such file or directory\n" + note},
-      {"-", "as3embed: cannot open directory '-': No such file or directory\n" + note},
-      {dir.path + "/-v", "as3embed: cannot open directory '" + dir.path + "/-v': No such file or directory\n"},
+      {"--help", "as3embed: cannot open directory '--help': " + missing_reason() + "\n" + note},
+      {"-", "as3embed: cannot open directory '-': " + missing_reason() + "\n" + note},
+      {dir.path + "/-v", "as3embed: cannot open directory '" + dir.path + "/-v': " + missing_reason() + "\n"},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();

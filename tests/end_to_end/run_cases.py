@@ -139,7 +139,8 @@ CASES = [
                  "data/.png: warning: the field embed_ is declared 2 times, for data/.png and data/.mp3"
                  + CLASH],
          klass=(["", "100%s", "dir", "my sprite"], [""])),
-    dict(name="warnings escape what would break their line, and change nothing else",
+    # Wine shows a name that is not UTF-8 on the Linux disk as "?": POSIX only.
+    dict(name="warnings escape what would break their line, and change nothing else", only="posix",
          files=["data/two\nlines.png", "data/h\udce9ro.mp3", "data/fine.png", "data/Fine.png"],
          args=["data/"], status=0,
          stdout=[".", "..", "Fine.png", "fine.png", "h\udce9ro.mp3", "two\nlines.png"],
