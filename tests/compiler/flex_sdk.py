@@ -64,23 +64,23 @@ def ensure(cache_dir=None):
     return root, took
 
 
-def npm_install(prefix, spec):
-    """npm install SPEC under PREFIX, running no package scripts.
+def npm_install(prefix, package):
+    """npm install PACKAGE under PREFIX, running no package scripts.
     Returns the seconds it took; raises Unavailable when it fails."""
     npm = shutil.which("npm")
     if npm is None:
-        raise Unavailable("npm is not installed, so %s cannot be installed" % spec)
+        raise Unavailable("npm is not installed, so %s cannot be installed" % package)
     os.makedirs(prefix, exist_ok=True)
-    cmd = [npm, "install", "--ignore-scripts", "--no-audit", "--no-fund", "--prefix", prefix, spec]
+    cmd = [npm, "install", "--ignore-scripts", "--no-audit", "--no-fund", "--prefix", prefix, package]
     start = time.monotonic()
     try:
         proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                               text=True, timeout=INSTALL_TIMEOUT)
     except subprocess.TimeoutExpired:
-        raise Unavailable("npm install %s did not finish in %d s" % (spec, INSTALL_TIMEOUT))
+        raise Unavailable("npm install %s did not finish in %d s" % (package, INSTALL_TIMEOUT))
     if proc.returncode != 0:
         tail = "\n".join(proc.stdout.strip().splitlines()[-5:])
-        raise Unavailable("npm install %s failed (exit %d):\n%s" % (spec, proc.returncode, tail))
+        raise Unavailable("npm install %s failed (exit %d):\n%s" % (package, proc.returncode, tail))
     return time.monotonic() - start
 
 
