@@ -31,7 +31,7 @@ void report_unopened(const char* path) {
   if (std::strlen(path) > static_cast<std::size_t>(MAX_DIRECTORY_PATH)) {
     why = "the path is longer than " + std::to_string(MAX_DIRECTORY_PATH) + " characters";
   }
-  report_error("cannot open directory '" + std::string(path) + "': " + why);
+  report_error("cannot open directory '" + printable(path) + "': " + why);
   // "as3embed --help" must not leave the user guessing.
   if (path[0] == '-') {
     report_note("as3embed takes no options; every argument is a directory to scan. Usage: as3embed [DIRECTORY ...]");

@@ -165,6 +165,11 @@ CASES = [
          stdout=[],
          stderr=["as3embed: cannot open directory 'data': {missing}"],
          klass=([], [])),
+    # Windows gives another reason for such a name: POSIX only.
+    dict(name="a path that would break its message line is shown escaped", only="posix",
+         files=[], args=["two\nlines"], status=1, stdout=[],
+         stderr=["as3embed: cannot open directory 'two\\nlines': {missing}"],
+         klass=([], [])),
     dict(name="a file given as a directory",
          files=["plain.png"], args=["plain.png"], status=1, stdout=[],
          stderr=["as3embed: cannot open directory 'plain.png': {not_directory}"],
