@@ -34,6 +34,7 @@ DirectoryStream* open_directory(const char* path) {
     return nullptr;
   }
   stream->cached = 1;
+  stream->read_error = 0;
   return stream;
 }
 
@@ -42,6 +43,8 @@ DirectoryEntry* read_directory(DirectoryStream* stream) {
   if (stream->cached != 0) {
     stream->cached = 0;
   } else if (FindNextFileA(stream->search_handle, &stream->entry.find_data) == 0) {
+    DWORD reason = GetLastError();
+    if (reason != ERROR_NO_MORE_FILES) stream->read_error = reason;
     FindClose(stream->search_handle);
     stream->search_handle = INVALID_HANDLE_VALUE;
     return nullptr;

@@ -19,6 +19,9 @@ struct DirectoryStream {
   std::int32_t cached;    // non-zero while the entry the open fetched waits
   HANDLE search_handle;   // INVALID_HANDLE_VALUE once the search has ended
   char pattern[MAX_PATH + 3];
+  // The platform's reason when the search failed before the end of the
+  // listing, else 0: such a stream ended like a whole one, but is not.
+  DWORD read_error;
 };
 
 // Paths longer than this are refused rather than cut, since a cut path would
@@ -37,7 +40,8 @@ DirectoryStream* open_directory(const char* path);
 
 // The next entry, valid until the next read or the close; none when no entry
 // remains, then and on every later read. The first read after the open makes
-// no platform call; an error of the search ends the stream like its end.
+// no platform call; an error of the search ends the stream like its end, and
+// leaves its reason in read_error.
 DirectoryEntry* read_directory(DirectoryStream* stream);
 
 // Ends the search if it is still live and releases the stream.

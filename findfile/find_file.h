@@ -18,6 +18,8 @@ constexpr int MAX_PATH = 260;
 // Reason codes that the stream itself sets; GetLastError reports them.
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = ENOMEM;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = ENAMETOOLONG;
+// What FindNextFileA leaves at the end of a listing: here, no error at all.
+constexpr DWORD ERROR_NO_MORE_FILES = 0;
 
 // One entry of a search. Only the name is kept: nothing here needs more.
 struct WIN32_FIND_DATAA {
@@ -34,7 +36,7 @@ struct WIN32_FIND_DATAA {
 HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data);
 
 // Puts the next entry in `*data` and returns non-zero, or returns zero when
-// no entry is left.
+// no entry is left (GetLastError() is then ERROR_NO_MORE_FILES).
 BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* data);
 
 // Releases the search; the handle is dead afterwards.

@@ -67,6 +67,12 @@ bool scan_directory(const char* path, AssetLists* assets, Echo* echo) {
     echo_name(echo, entry->name);
     classify_entry(entry->name, assets);
   }
+  // What was read before a failure stays in the lists, but the scan is not whole.
+  const DWORD read_error = stream->read_error;
   close_directory(stream);
+  if (read_error != 0) {
+    report_error("cannot read directory '" + printable(path) + "' to its end: " + system_error_text(read_error));
+    return false;
+  }
   return true;
 }

@@ -75,8 +75,25 @@ TEST_F(DirectoryStreamTest, ReadsEntriesInOrderThenRunsDry) {
   EXPECT_EQ(read_directory(stream), nullptr);
   EXPECT_EQ(script.next_calls, 3) << "a spent stream makes no platform call";
 
+  EXPECT_EQ(stream->read_error, 0u) << "running dry is no error";
+
   close_directory(stream);
   EXPECT_EQ(script.close_calls, 1) << "closing a spent stream does not close again";
+  EXPECT_EQ(script.live_handles, 0);
+}
+
+TEST_F(DirectoryStreamTest, AnErrorBeforeTheEndEndsTheStreamAndIsKept) {
+  script.entries = {".", "..", "a.png"};
+  script.end_error = 59;  // a network share that went away
+  DirectoryStream* stream = open_directory("data");
+  ASSERT_NE(stream, nullptr);
+  int entries = 0;
+  while (read_directory(stream) != nullptr) ++entries;
+  EXPECT_EQ(entries, 3);
+  EXPECT_EQ(stream->read_error, 59u);
+  EXPECT_EQ(read_directory(stream), nullptr);
+  close_directory(stream);
+  EXPECT_EQ(script.close_calls, 1);
   EXPECT_EQ(script.live_handles, 0);
 }
 
@@ -100,6 +117,17 @@ TEST_F(DirectoryStreamTest, FailedOpenLeavesNothingOpenAndKeepsTheReason) {
   EXPECT_EQ(script.close_calls, 0);
   EXPECT_EQ(script.live_handles, 0);
   EXPECT_EQ(directory_error(), 3u);
+}
+
+TEST_F(DirectoryStreamTest, AnUnterminatedNameIsCutAtTheRecordsEnd) {
+  script.entries = {std::string(MAX_PATH + 40, 'n')};
+  script.whole_names = true;
+  DirectoryStream* stream = open_directory("data");
+  ASSERT_NE(stream, nullptr);
+  DirectoryEntry* entry = read_directory(stream);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(std::string(entry->name), std::string(MAX_PATH, 'n'));
+  close_directory(stream);
 }
 
 TEST_F(DirectoryStreamTest, LongestNameIsCopiedWhole) {

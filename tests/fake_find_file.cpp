@@ -8,8 +8,12 @@ int fake_handle_storage;
 HANDLE const fake_handle = &fake_handle_storage;
 DWORD last_error = 0;
 
-void fill(WIN32_FIND_DATAA* data, const std::string& name) {
+void fill(WIN32_FIND_DATAA* data, const std::string& name, bool whole) {
   std::memset(data->cFileName, 'X', sizeof data->cFileName);
+  if (whole && name.size() >= sizeof data->cFileName) {
+    std::memcpy(data->cFileName, name.data(), sizeof data->cFileName);
+    return;
+  }
   std::size_t length = name.size() < sizeof data->cFileName ? name.size() : sizeof data->cFileName - 1;
   std::memcpy(data->cFileName, name.data(), length);
   data->cFileName[length] = '\0';
@@ -30,7 +34,7 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
     last_error = script.open_error;
     return INVALID_HANDLE_VALUE;
   }
-  fill(data, script.entries[0]);
+  fill(data, script.entries[0], script.whole_names);
   script.position = 1;
   ++script.live_handles;
   return fake_handle;
@@ -39,8 +43,11 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
 BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* data) {
   FakeSearchScript& script = fake_search();
   ++script.next_calls;
-  if (search != fake_handle || script.position >= script.entries.size()) return 0;
-  fill(data, script.entries[script.position++]);
+  if (search != fake_handle || script.position >= script.entries.size()) {
+    last_error = script.end_error;
+    return 0;
+  }
+  fill(data, script.entries[script.position++], script.whole_names);
   return 1;
 }
 

@@ -9,8 +9,12 @@
 
 struct FakeSearchScript {
   // What the search yields; an empty list makes FindFirstFileA fail.
+  // `whole_names` fills cFileName to its last byte, unterminated, for a name
+  // that long.
   std::vector<std::string> entries;
+  bool whole_names = false;
   DWORD open_error = 2;  // the reason a failed FindFirstFileA leaves
+  DWORD end_error = ERROR_NO_MORE_FILES;  // what FindNextFileA leaves at the end
 
   std::vector<std::string> patterns;  // every pattern FindFirstFileA was given
   int first_calls = 0;
