@@ -1,0 +1,67 @@
+// An interrupt while the class file is being written: the temporary file
+// goes, the earlier xData.as stays, and the process still ends by the signal.
+// The death tests fork (the default style), so the child works in the
+// parent's temporary folder, which the parent then checks.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "file_text.h"
+#include "replace_file.h"
+#include "temp_dir.h"
+
+namespace {
+
+std::size_t entry_count(const std::string& dir) {
+  std::size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    (void)entry;
+    ++entries;
+  }
+  return entries;
+}
+
+TEST(InterruptDeathTest, RemovesTheTemporaryFileAndKeepsTheOldOne) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir dir;
+    const std::string target = dir.path + "/xData.as";
+    { std::ofstream(target) << "old"; }
+    EXPECT_EXIT(
+        {
+          ReplacementFile file;
+          std::string why;
+          if (!begin_replacement(target.c_str(), &file, &why)) std::_Exit(3);
+          std::fputs("half a class", file.stream);
+          if (std::filesystem::exists(file.temporary_path)) std::raise(signal_number);
+          std::_Exit(4);
+        },
+        testing::KilledBySignal(signal_number), "")
+        << "signal " << signal_number;
+    EXPECT_EQ(file_text(target), "old");
+    EXPECT_EQ(entry_count(dir.path), 1u) << "a temporary file was left after signal " << signal_number;
+  }
+}
+
+TEST(InterruptDeathTest, AnIgnoredInterruptStaysIgnored) {
+  TempDir dir;
+  const std::string target = dir.path + "/xData.as";
+  EXPECT_EXIT(
+      {
+        std::signal(SIGHUP, SIG_IGN);
+        ReplacementFile file;
+        std::string why;
+        if (!begin_replacement(target.c_str(), &file, &why)) std::_Exit(3);
+        std::raise(SIGHUP);
+        std::_Exit(commit_replacement(&file, &why) ? 0 : 5);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(file_text(target), "");
+  EXPECT_EQ(entry_count(dir.path), 1u);
+}
+
+}  // namespace
