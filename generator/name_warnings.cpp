@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <iterator>
 #include <vector>
 
@@ -97,6 +98,13 @@ struct Span {
   std::size_t end;
 };
 
+// Whether `directory` is the folder data/ by another spelling, such as its
+// full path or "data/../data": the same folder on disk.
+bool is_data_folder(const std::string& directory) {
+  std::error_code failed;
+  return !directory.empty() && std::filesystem::equivalent(directory, "data", failed) && !failed;
+}
+
 // The entries of one directory (or of none, for entries added before any scan).
 struct DirectoryEntries {
   const ScannedDirectory* directory;
@@ -109,7 +117,8 @@ void warn_about_entries(const AssetLists& assets, const DirectoryEntries& entrie
   const ScannedDirectory* directory = entries.directory;
   const std::size_t asset_count =
       entries.pictures.end - entries.pictures.begin + entries.sounds.end - entries.sounds.begin;
-  if (directory != nullptr && asset_count > 0 && !is_data_directory(directory->path)) {
+  if (directory != nullptr && asset_count > 0 && !is_data_directory(directory->path) &&
+      !is_data_folder(directory->path)) {
     const std::string where = directory->path.empty() ? "." : printable(directory->path);
     report_warning(where, "xData.as embeds from data/ only, so the " + std::to_string(asset_count) +
                               (asset_count == 1 ? " asset" : " assets") +
