@@ -82,7 +82,8 @@ bool comes_before(const Search& search, const ListedName& a, const ListedName& b
     std::uint64_t u = folded(word_at(x + i * word_size)), v = folded(word_at(y + i * word_size));
     if (u != v) return u < v;
   }
-  if (a.length != b.length) return a.length < b.length;
+  // Equal folded words mean equal lengths: a shorter name's padding would
+  // have met the longer name's bytes, none of which is a NUL.
   return std::memcmp(x, y, a.length) < 0;
 }
 

@@ -10,7 +10,7 @@
 #include "name_list.h"
 
 // A directory that was scanned, and where its entries start in the lists:
-// they run up to where the next directory's start.
+// they run up to the next directory's starts.
 struct ScannedDirectory {
   std::string path;             // as given
   std::uint32_t first_picture;

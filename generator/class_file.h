@@ -15,9 +15,10 @@ constexpr const char* class_file_name = "xData.as";
 constexpr std::size_t class_write_size = 1 << 16;
 
 // Where the class text goes: `write` is called with `context` for each
-// piece of at most `piece_size` bytes, in order, and returns false (errno
-// telling why) when it could not keep one. A seam, so that tests can fail any
-// one write on cue.
+// piece of at most `piece_size` bytes, in order, and returns false when it
+// could not keep one, the platform's reason left as a failed C library write
+// leaves it (see last_write_failure). A seam, so that tests can fail any one
+// write on cue.
 using WriteFunction = bool (*)(void* context, const char* bytes, std::size_t length);
 struct TextSink {
   WriteFunction write;

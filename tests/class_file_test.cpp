@@ -83,13 +83,21 @@ TEST(ClassText, SizeFollowsTheNames) {
     std::string text = class_text(lists[0], lists[1]);
     EXPECT_EQ(text.size(), expected_size);
     EXPECT_EQ(line_count(text), 17 + 2 * (lists[0].size() + lists[1].size()));
+    // Each line stands once per time its name is listed. Lines are matched
+    // whole, from the line's start, so no other name's line can stand in.
     for (const std::string& name : lists[0]) {
-      EXPECT_GE(occurrences(text, "\"data/" + name + ".png\")] private static var embed_" + name + ":Class"), 1u);
-      EXPECT_GE(occurrences(text, "dict[\"" + name + "\"] = (new embed_" + name + ").bitmapData"), 1u);
+      std::size_t listed = static_cast<std::size_t>(std::count(lists[0].begin(), lists[0].end(), name));
+      EXPECT_EQ(occurrences(text, "\n   [Embed(source = \"data/" + name + ".png\")] private static var embed_" +
+                                      name + ":Class; \n"),
+                listed);
+      EXPECT_EQ(occurrences(text, "\n   dict[\"" + name + "\"] = (new embed_" + name + ").bitmapData; \n"), listed);
     }
     for (const std::string& name : lists[1]) {
-      EXPECT_GE(occurrences(text, "\"data/" + name + ".mp3\")] private static var embed_" + name + ":Class"), 1u);
-      EXPECT_GE(occurrences(text, "dict[\"" + name + "\"] = (new embed_" + name + ") as Sound"), 1u);
+      std::size_t listed = static_cast<std::size_t>(std::count(lists[1].begin(), lists[1].end(), name));
+      EXPECT_EQ(occurrences(text, "\n   [Embed(source = \"data/" + name + ".mp3\")] private static var embed_" +
+                                      name + ":Class; \n"),
+                listed);
+      EXPECT_EQ(occurrences(text, "\n   dict[\"" + name + "\"] = (new embed_" + name + ") as Sound; \n"), listed);
     }
   }
 }
