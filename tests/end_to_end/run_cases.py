@@ -21,6 +21,11 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # tests/
+
+import class_text  # noqa: E402
+
 # The reasons the C library gives, as the program prints them.
 REASONS = {
     "missing": os.strerror(2),
@@ -56,20 +61,10 @@ def as_written(text):
 
 
 def render_class(pictures, sounds):
-    """The class text for the given asset names, built from the templates."""
-    out = ["package  { \n ", "import flash.utils.Dictionary;  \n ",
-           "import flash.media.Sound;  \n ", " public class xData {  \n \n", "\n"]
-    out += ['   [Embed(source = "data/%s.png")] private static var embed_%s:Class; \n' % (n, n)
-            for n in pictures]
-    out.append("\n")
-    out += ['   [Embed(source = "data/%s.mp3")] private static var embed_%s:Class; \n' % (n, n)
-            for n in sounds]
-    out += ["\n", "  public static function loadPic(dict:Dictionary):void { \n"]
-    out += ['   dict["%s"] = (new embed_%s).bitmapData; \n' % (n, n) for n in pictures]
-    out += ["  }//loadpic \n\n", "  public static function loadSnd(dict:Dictionary):void { \n"]
-    out += ['   dict["%s"] = (new embed_%s) as Sound; \n' % (n, n) for n in sounds]
-    out += ["  }//loadsnd \n\n", "\n }//classend \n", "}//package \n"]
-    return as_written("".join(out))
+    """The class text for the given asset names, as the program writes it."""
+    def encoded(names):
+        return [n.encode(NAME_ENCODING, "surrogateescape") for n in names]
+    return class_text.render(encoded(pictures), encoded(sounds)).replace(b"\n", NEWLINE)
 
 
 HERE = os.path.dirname(os.path.abspath(__file__))

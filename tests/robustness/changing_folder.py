@@ -15,8 +15,11 @@ import subprocess
 import sys
 import tempfile
 
-import class_text
-import harness
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # tests/
+
+import class_text  # noqa: E402
+import harness  # noqa: E402
 
 RUNS = 20
 LASTING = [b"lasting%05d.%s" % (i, (b"png", b"mp3", b"txt")[i % 3]) for i in range(20000)]

@@ -14,8 +14,11 @@ import os
 import sys
 import tempfile
 
-import class_text
-import harness
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # tests/
+
+import class_text  # noqa: E402
+import harness  # noqa: E402
 
 TOO_BIG = ("as3embed: cannot write 'xData.as': %s\n" % os.strerror(errno.EFBIG)).encode()
 STREAM_BUFFER = 1 << 16  # the writer's buffer: past it, writes fail inside the text

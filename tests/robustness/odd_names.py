@@ -13,8 +13,11 @@ import os
 import sys
 import tempfile
 
-import class_text
-import harness
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # tests/
+
+import class_text  # noqa: E402
+import harness  # noqa: E402
 
 EVERY_BYTE = [b for b in range(1, 256) if b != ord("/")]
 

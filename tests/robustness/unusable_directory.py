@@ -20,8 +20,11 @@ import subprocess
 import sys
 import tempfile
 
-import class_text
-import harness
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # tests/
+
+import class_text  # noqa: E402
+import harness  # noqa: E402
 
 ENTRIES = [b"entry%05d.txt" % i for i in range(40000)] + [b"hero.png", b"jump.mp3"]
 HELD_BACK = 4096  # read before the change; far less than the echo less pipe and buffer
