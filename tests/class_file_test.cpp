@@ -108,12 +108,7 @@ TEST(ClassFile, ReplacesTheOldFileAndLeavesNothingElse) {
   { std::ofstream(path) << "old"; }
   ASSERT_TRUE(write_class_file(path.c_str(), name_list({"hero", "tile_2"}), name_list({"jump"})));
   EXPECT_EQ(file_text(path), as_written_in_text_mode(file_text(GOLDEN_DIR "/two_pictures_one_sound.as")));
-  std::size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
-    (void)entry;
-    ++entries;
-  }
-  EXPECT_EQ(entries, 1u);
+  EXPECT_EQ(dir.entry_count(), 1u);
 }
 
 TEST(ClassFile, AFailedReplacementKeepsWhatWasThere) {
@@ -127,12 +122,7 @@ TEST(ClassFile, AFailedReplacementKeepsWhatWasThere) {
   EXPECT_NE(errors.find("as3embed: cannot write '" + in_the_way + "': "), std::string::npos) << errors;
   EXPECT_NE(errors.find("missing/xData.as': "), std::string::npos) << errors;
   EXPECT_TRUE(std::filesystem::is_directory(in_the_way));
-  std::size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
-    (void)entry;
-    ++entries;
-  }
-  EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
+  EXPECT_EQ(dir.entry_count(), 1u) << "no temporary file is left behind";
 }
 
 }  // namespace

@@ -56,15 +56,6 @@ bool faulty_stream_write(void* stream, const char* bytes, std::size_t length) {
   return write_to_stream(stream, bytes, length);
 }
 
-std::size_t entry_count(const std::string& dir) {
-  std::size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    (void)entry;
-    ++entries;
-  }
-  return entries;
-}
-
 std::string whole_text(const NameList& pictures, const NameList& sounds, std::size_t piece) {
   plan = FaultPlan{};
   EXPECT_TRUE(write_class_text(TextSink{record, nullptr, piece}, pictures, sounds));
@@ -119,7 +110,7 @@ TEST(WriteSeam, AFailureAtAnyCallKeepsTheOldFile) {
           << "call " << fail_at;
       EXPECT_EQ(plan.calls, fail_at);
       EXPECT_EQ(file_text(path), old) << "call " << fail_at;
-      EXPECT_EQ(entry_count(dir.path), 1u) << "a temporary file was left at call " << fail_at;
+      EXPECT_EQ(dir.entry_count(), 1u) << "a temporary file was left at call " << fail_at;
     }
   }
 }
@@ -133,7 +124,7 @@ TEST(WriteSeam, WithNoFailureTheFileIsReplaced) {
   const int calls = plan.calls;
   EXPECT_EQ(file_text(path), whole_text(many_pictures, many_sounds, class_write_size));
   EXPECT_EQ(calls, plan.calls);
-  EXPECT_EQ(entry_count(dir.path), 1u);
+  EXPECT_EQ(dir.entry_count(), 1u);
 }
 
 }  // namespace

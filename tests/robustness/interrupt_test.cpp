@@ -17,15 +17,6 @@
 
 namespace {
 
-std::size_t entry_count(const std::string& dir) {
-  std::size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    (void)entry;
-    ++entries;
-  }
-  return entries;
-}
-
 TEST(InterruptDeathTest, RemovesTheTemporaryFileAndKeepsTheOldOne) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     TempDir dir;
@@ -43,7 +34,7 @@ TEST(InterruptDeathTest, RemovesTheTemporaryFileAndKeepsTheOldOne) {
         testing::KilledBySignal(signal_number), "")
         << "signal " << signal_number;
     EXPECT_EQ(file_text(target), "old");
-    EXPECT_EQ(entry_count(dir.path), 1u) << "a temporary file was left after signal " << signal_number;
+    EXPECT_EQ(dir.entry_count(), 1u) << "a temporary file was left after signal " << signal_number;
   }
 }
 
@@ -61,7 +52,7 @@ TEST(InterruptDeathTest, AnIgnoredInterruptStaysIgnored) {
       },
       testing::ExitedWithCode(0), "");
   EXPECT_EQ(file_text(target), "");
-  EXPECT_EQ(entry_count(dir.path), 1u);
+  EXPECT_EQ(dir.entry_count(), 1u);
 }
 
 }  // namespace
