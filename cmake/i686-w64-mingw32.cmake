@@ -6,6 +6,8 @@ set(CMAKE_SYSTEM_PROCESSOR i686)
 # The -posix compilers: GoogleTest does not build with the -win32 ones.
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+# Compiles the program's resources (its manifest).
+set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

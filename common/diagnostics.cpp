@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "text_output.h"
 #include "utf8.h"
 
 namespace {
@@ -37,19 +38,20 @@ std::string waiting_warnings;
 
 void report_error(const std::string& message) {
   flush_warnings();
-  std::fprintf(stderr, "as3embed: %s\n", message.c_str());
+  const std::string line = "as3embed: " + message + "\n";
+  write_text(stderr, line.data(), line.size());
   std::fflush(stderr);
 }
 
 void report_note(const std::string& message) { report_error("note: " + message); }
 
 void report_warning(const std::string& place, const std::string& what) {
-  waiting_warnings.append(place).append(": warning: ").append(what).append("\n");
+  waiting_warnings.append(place).append(":1: warning: ").append(what).append("\n");
   if (waiting_warnings.size() >= 1 << 16) flush_warnings();
 }
 
 void flush_warnings() {
-  std::fwrite(waiting_warnings.data(), 1, waiting_warnings.size(), stderr);
+  write_text(stderr, waiting_warnings.data(), waiting_warnings.size());
   std::fflush(stderr);
   waiting_warnings.clear();
 }

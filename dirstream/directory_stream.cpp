@@ -7,8 +7,8 @@ bool make_search_pattern(const char* path, char* pattern) {
   std::size_t length = std::strlen(path);
   if (length > static_cast<std::size_t>(MAX_DIRECTORY_PATH)) return false;
   std::memcpy(pattern, path, length);
-  if (length > 0 && path[length - 1] != '\\' && path[length - 1] != ':') {
-    pattern[length++] = '\\';
+  if (length > 0 && std::strchr(search_separator_not_after, path[length - 1]) == nullptr) {
+    pattern[length++] = search_separator;
   }
   pattern[length++] = '*';
   pattern[length] = '\0';
@@ -16,7 +16,8 @@ bool make_search_pattern(const char* path, char* pattern) {
 }
 
 DirectoryStream* open_directory(const char* path) {
-  auto* stream = new (std::nothrow) DirectoryStream;
+  // Zeroed, so that every byte of the entry's name can be read.
+  auto* stream = new (std::nothrow) DirectoryStream();
   if (stream == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;

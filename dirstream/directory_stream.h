@@ -18,7 +18,7 @@ struct DirectoryStream {
   DirectoryEntry entry;
   std::int32_t cached;    // non-zero while the entry the open fetched waits
   HANDLE search_handle;   // INVALID_HANDLE_VALUE once the search has ended
-  char pattern[MAX_PATH + 3];
+  char pattern[MAX_PATH + 3];   // the path, a separator where needed, "*"
   // The platform's reason when the search failed before the end of the
   // listing, else 0: such a stream ended like a whole one, but is not.
   DWORD read_error;
@@ -29,8 +29,9 @@ struct DirectoryStream {
 constexpr int MAX_DIRECTORY_PATH = MAX_PATH;
 
 // Writes the search pattern for `path` into `pattern` (MAX_PATH + 3 bytes):
-// the path, a backslash unless the path is empty or ends in a backslash or a
-// colon, and "*". Returns false, writing nothing, when the path is too long.
+// the path, the platform's search_separator unless the path is empty or ends
+// in one of search_separator_not_after, and "*". Returns false, writing
+// nothing, when the path is too long.
 bool make_search_pattern(const char* path, char* pattern);
 
 // Opens a stream on the directory `path`, with its first entry fetched.

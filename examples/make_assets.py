@@ -39,18 +39,46 @@ PICTURES = {
 
 def png_bytes(width, height, pixel):
     """An 8-bit truecolour (RGB, opaque) PNG."""
+    rows = [b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height)]
+    return encode_png(width, height, 2, 8, rows)
+
+
+def encode_png(width, height, colour_type, bit_depth, rows, palette=None, transparency=None,
+               filters=(0,)):
+    """A PNG of ROWS, each the packed samples of one scanline. Row y gets
+    the filter filters[y % len(filters)] (0 none, 1 sub, 2 up, 3 average,
+    4 paeth); PALETTE is a list of (r, g, b), TRANSPARENCY the tRNS bytes."""
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    raw = bytearray()
-    for y in range(height):
-        raw.append(0)  # filter type: none
-        for x in range(width):
-            raw.extend(pixel(x, y))
-    ihdr = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr)
-            + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour_type]
+    bpp = max(1, channels * bit_depth // 8)
+    raw, prior = bytearray(), bytes(len(rows[0]) if rows else 0)
+    for y, row in enumerate(rows):
+        kind = filters[y % len(filters)]
+        raw.append(kind)
+        for i, value in enumerate(row):
+            left = row[i - bpp] if i >= bpp else 0
+            up, up_left = prior[i], (prior[i - bpp] if i >= bpp else 0)
+            guess = (0, left, up, (left + up) >> 1, paeth(left, up, up_left))[kind]
+            raw.append((value - guess) & 0xFF)
+        prior = row
+    ihdr = struct.pack(">IIBBBBB", width, height, bit_depth, colour_type, 0, 0, 0)
+    out = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr)
+    if palette is not None:
+        out += chunk(b"PLTE", b"".join(bytes(c) for c in palette))
+    if transparency is not None:
+        out += chunk(b"tRNS", transparency)
+    return out + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
+
+
+def paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    if pa <= pb and pa <= pc:
+        return a
+    return b if pb <= pc else c
 
 
 def make_mp3(path):

@@ -1,12 +1,14 @@
 #include "class_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "diagnostics.h"
+#include "name_clashes.h"
 #include "replace_file.h"
 #include "system.h"
 
@@ -81,14 +83,37 @@ std::vector<std::string_view> pieces_of(const char* format) {
   return pieces;
 }
 
-// Writes `format` once per name, with the name in place of every "%s".
-void put_each(ClassOutput* out, const char* format, const NameList& names) {
+char* copy_to(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+// Writes `format` once per name, with the name in place of every "%s". The
+// names at the indices `renamed` lists (in order) get `field_suffix` after
+// their last "%s", which is the field's. A line that fits in the buffer is
+// copied in without a check per piece: this runs for every line of the class.
+void put_each(ClassOutput* out, const char* format, const NameList& names,
+              const std::vector<std::uint32_t>& renamed = {}, std::string_view field_suffix = {}) {
   const std::vector<std::string_view> pieces = pieces_of(format);
+  std::size_t literal_size = 0;
+  for (std::string_view piece : pieces) literal_size += piece.size();
+  const std::size_t marks = pieces.size() - 1;
+  auto next_renamed = renamed.begin();
   for (std::size_t n = 0; n < name_count(names); ++n) {
     const std::string_view name = name_at(names, n);
+    const bool suffixed = next_renamed != renamed.end() && *next_renamed == n;
+    if (suffixed) ++next_renamed;
+    const std::size_t line_size = literal_size + marks * name.size();
+    if (!suffixed && line_size <= out->buffer.size() - out->used) {
+      char* at = copy_to(out->buffer.data() + out->used, pieces[0]);
+      for (std::size_t i = 1; i < pieces.size(); ++i) at = copy_to(copy_to(at, name), pieces[i]);
+      out->used += line_size;
+      continue;
+    }
     put(out, pieces[0]);
     for (std::size_t i = 1; i < pieces.size(); ++i) {
       put(out, name);
+      if (suffixed && i + 1 == pieces.size()) put(out, field_suffix);
       put(out, pieces[i]);
     }
   }
@@ -123,11 +148,13 @@ bool write_class_text(const TextSink& sink, const NameList& picture_names, const
   put(&out, file_start);
   put_each(&out, picture_field, picture_names);
   put(&out, after_picture_fields);
-  put_each(&out, sound_field, sound_names);
+  // A sound of a picture's name gets a field of its own: the two would clash.
+  const std::vector<std::uint32_t> renamed = sounds_named_like_pictures(picture_names, sound_names);
+  put_each(&out, sound_field, sound_names, renamed, sound_field_suffix);
   put(&out, load_pic_start);
   put_each(&out, picture_entry, picture_names);
   put(&out, load_snd_start);
-  put_each(&out, sound_entry, sound_names);
+  put_each(&out, sound_entry, sound_names, renamed, sound_field_suffix);
   put(&out, file_end);
   flush(&out);
   return !out.failed;
@@ -142,7 +169,15 @@ bool write_class_file(const char* path, const NameList& picture_names, const Nam
     return false;
   }
   FileWrite file_write{write, file.stream, {}};
-  if (!write_class_text(TextSink{write_recording_failure, &file_write}, picture_names, sound_names)) {
+  bool written = false;
+  try {
+    written = write_class_text(TextSink{write_recording_failure, &file_write}, picture_names, sound_names);
+  } catch (...) {
+    // Out of memory: no temporary file may outlive the run.
+    abandon_replacement(&file);
+    throw;
+  }
+  if (!written) {
     why = file_write.failure.reason;
     abandon_replacement(&file);
     report_error("cannot write '" + std::string(path) + "': " + why);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "asset_scan.h"
+#include "field_names.h"
 
 // The name of the class file, in the current working directory.
 constexpr const char* class_file_name = "xData.as";
@@ -34,11 +35,14 @@ TextSink file_sink(std::FILE* out);
 
 // Writes the whole class text to `sink`, from templates in which each "%s"
 // stands for the asset name: names are arguments, never part of a template.
+// A sound named like a picture has the field embed_NAME$mp3.
 // Returns false at the first write that fails, and writes nothing after it.
 bool write_class_text(const TextSink& sink, const NameList& picture_names, const NameList& sound_names);
 
 // Replaces `path` with the class text, all or nothing: on any failure the
 // previous file stays as it was, the failure is reported and false returned.
-// Every piece goes to the temporary file through `write`.
+// Every piece goes to the temporary file through `write`. Out of memory
+// reaches the caller as std::bad_alloc, with the temporary file removed and
+// the previous file as it was.
 bool write_class_file(const char* path, const NameList& picture_names, const NameList& sound_names,
                       WriteFunction write = write_to_stream);

@@ -4,6 +4,7 @@
 
 #include "diagnostics.h"
 #include "system.h"
+#include "text_output.h"
 
 namespace {
 
@@ -17,20 +18,45 @@ void stop_echo(Echo* echo) {
   report_error("cannot write the list of entries to standard output: " + failure.reason);
 }
 
+// The one place the echo writes: a piece, whole, in one call. A console
+// gets it as characters (write_text); the line feeds in it are ASCII, which
+// a console shows alike in any code page, and text mode makes them CR LF
+// in a file or a pipe.
+void write_out(Echo* echo, const char* bytes, std::size_t length) {
+  if (echo->stopped || length == 0) return;
+  clear_write_failure();
+  if (!write_text(echo->out, bytes, length)) stop_echo(echo);
+}
+
+void write_piece(Echo* echo) {
+  write_out(echo, echo->piece, echo->used);
+  echo->used = 0;
+}
+
 }  // namespace
 
-Echo start_echo(std::FILE* out) { return Echo{out, false, false}; }
+Echo start_echo(std::FILE* out) { return Echo{out, false, false, 0, {}}; }
 
 void echo_name(Echo* echo, const char* name) {
   if (echo->stopped) return;
-  clear_write_failure();
-  std::size_t length = std::strlen(name);
-  if (std::fwrite(name, 1, length, echo->out) != length || std::fputc('\n', echo->out) == EOF) {
-    stop_echo(echo);
+  const std::size_t length = std::strlen(name);
+  if (length + 1 > echo_piece_size - echo->used) {
+    write_piece(echo);
+    if (echo->stopped) return;
   }
+  if (length + 1 > echo_piece_size) {
+    // Longer than a piece (never a directory entry): whole, in a call of its own.
+    write_out(echo, name, length);
+    write_out(echo, "\n", 1);
+    return;
+  }
+  std::memcpy(echo->piece + echo->used, name, length);
+  echo->piece[echo->used + length] = '\n';
+  echo->used += length + 1;
 }
 
 bool finish_echo(Echo* echo) {
+  write_piece(echo);
   clear_write_failure();
   if (!echo->stopped && std::fflush(echo->out) != 0) stop_echo(echo);
   return !echo->failed;

@@ -1,19 +1,32 @@
 // The echo of the scan: every entry's name, one per line, on standard output.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+
+// Names are gathered into pieces of this size and each piece is written with
+// one call: a C library that writes every call through at once (as on a
+// character device) then costs one system call per piece, not per name.
+constexpr std::size_t echo_piece_size = 1 << 16;
 
 struct Echo {
   std::FILE* out;
   bool stopped;   // nothing more is written: the reader left or a write failed
   bool failed;    // a write failed for another reason than a closed pipe
+  std::size_t used;  // bytes waiting in `piece`
+  char piece[echo_piece_size];
 };
 
+// An echo to `out`, with nothing waiting. An Echo is large: keep it where
+// it is made rather than copying it.
 Echo start_echo(std::FILE* out);
 
-// Writes `name` and a line feed, as "%s\n" would.
+// Adds `name` and a line feed, as "%s\n" would; they are written when the
+// next name does not fit in the piece, or at finish_echo. A name is never
+// cut across pieces, so that a writer that converts text gets whole names.
 void echo_name(Echo* echo, const char* name);
 
-// Flushes what is buffered. Returns false when the echo failed (reported
-// once); a reader that closed the pipe early is not a failure.
+// Writes what waits and flushes the stream. Returns false when the echo
+// failed (reported once); a reader that closed the pipe early is not a
+// failure.
 bool finish_echo(Echo* echo);

@@ -5,7 +5,8 @@
 
 int main(int argc, char** argv) {
   prepare_process();
-  // One write per buffer rather than per line, even on a terminal.
-  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+  // The echo gathers its own pieces: each goes straight through in one
+  // write, rather than copied into a buffer of the stream's.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   return run_as3embed(argc, argv, stdout);
 }

@@ -7,6 +7,10 @@
 // into failed writes that the run can report, not end the process.
 void prepare_process();
 
+// The platform's reason code `code` in words: an errno value on POSIX, a
+// Windows error code on Windows.
+std::string system_error_text(unsigned long code);
+
 // Why a write to a C stream failed, read right after the failure.
 struct WriteFailure {
   bool reader_gone;     // the reading end of a pipe was closed

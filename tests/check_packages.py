@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Checks the packages a user downloads: named with the project's version,
-holding the program and the README and nothing else, and a program that runs
-from wherever it was unpacked, with nothing beside it, on the example project.
+holding the program, the README, the licence and (but for Windows) the manual
+page and nothing else, and a program that runs from wherever it was unpacked,
+with nothing beside it, on the example project. The .deb holds the licence as
+Debian's copyright file, and Debian's changelog of this version.
 
   check_packages.py --linux build/release
   check_packages.py --windows build/windows --runner wine
 """
 
 import argparse
+import gzip
 import os
 import re
 import shutil
@@ -51,8 +54,45 @@ def runs_on_the_example(command, newline):
         return []
 
 
-def readme(newline):
-    return open(os.path.join(SOURCE, "README.md"), "rb").read().replace(b"\n", newline)
+def source_text(name, newline=b"\n"):
+    return open(os.path.join(SOURCE, name), "rb").read().replace(b"\n", newline)
+
+
+def differences(unpacked, expected):
+    """Problems with the files under `unpacked`: expected maps each path in
+    it to the source's bytes it must hold (gunzipped first for a .gz)."""
+    problems = []
+    for path, text in expected.items():
+        data = open(os.path.join(unpacked, path), "rb").read()
+        if path.endswith(".gz"):
+            data = gzip.decompress(data)
+        if data != text:
+            problems.append("%s differs from the source's" % path)
+    return problems
+
+
+def debian_copyright_problems(text):
+    """The copyright file must hold LICENSE's copyright line and terms."""
+    licence = source_text("LICENSE").decode()
+    holders = re.search(r"^Copyright \(c\) (.*)$", licence, re.M).group(1)
+    terms = licence.split(holders + "\n", 1)[1].strip()
+    found = re.search(r"^Copyright: (.*)\nLicense: Expat\n((?: .*\n?)+)", text, re.M)
+    if not found:
+        return ["copyright is not in Debian's machine-readable form with an Expat licence"]
+    shown = "\n".join("" if line == " ." else line[1:] for line in found.group(2).rstrip("\n").split("\n"))
+    problems = []
+    if found.group(1) != holders:
+        problems.append("copyright names %r, LICENSE %r" % (found.group(1), holders))
+    if shown != terms:
+        problems.append("copyright's licence text is not LICENSE's")
+    return problems
+
+
+def debian_changelog_problems(data, version):
+    top = gzip.decompress(data).decode().split("\n", 1)[0]
+    if not top.startswith("as3embed (%s) " % version):
+        return ["changelog's latest entry is %r, not version %s" % (top, version)]
+    return []
 
 
 def check_zip(path, version, runner, objdump):
@@ -60,11 +100,11 @@ def check_zip(path, version, runner, objdump):
     problems = []
     with zipfile.ZipFile(path) as archive, tempfile.TemporaryDirectory() as unpacked:
         names = sorted(archive.namelist())
-        if names != [top + "README.txt", top + "as3embed.exe"]:
+        if names != [top + "LICENSE.txt", top + "README.txt", top + "as3embed.exe"]:
             return ["holds %s" % names]
-        if archive.read(top + "README.txt") != readme(b"\r\n"):
-            problems.append("README.txt is not README.md with CR LF")
         archive.extractall(unpacked)
+        problems += differences(unpacked, {top + "README.txt": source_text("README.md", b"\r\n"),
+                                           top + "LICENSE.txt": source_text("LICENSE", b"\r\n")})
         program = os.path.join(unpacked, top, "as3embed.exe")
         dump = subprocess.run([objdump, "-p", program], stdout=subprocess.PIPE, check=True).stdout
         dlls = {name.decode().lower() for name in re.findall(rb"DLL Name: (\S+)", dump)}
@@ -80,14 +120,14 @@ def check_tgz(path, version):
     top = "as3embed-%s-Linux/" % version
     with tarfile.open(path) as archive, tempfile.TemporaryDirectory() as unpacked:
         files = sorted(m.name for m in archive.getmembers() if not m.isdir())
-        expected = [top + "bin/as3embed", top + "share/doc/as3embed/README.md"]
-        if files != expected:
-            return ["holds %s, expected %s" % (files, expected)]
+        texts = {top + "share/doc/as3embed/LICENSE": source_text("LICENSE"),
+                 top + "share/doc/as3embed/README.md": source_text("README.md"),
+                 top + "share/man/man1/as3embed.1.gz": source_text("doc/as3embed.1")}
+        program = top + "bin/as3embed"
+        if files != sorted([program] + list(texts)):
+            return ["holds %s, expected %s" % (files, sorted([program] + list(texts)))]
         archive.extractall(unpacked)
-        problems = []
-        if open(os.path.join(unpacked, expected[1]), "rb").read() != readme(b"\n"):
-            problems.append("README.md differs from the source's")
-        return problems + runs_on_the_example([os.path.join(unpacked, expected[0])], b"\n")
+        return differences(unpacked, texts) + runs_on_the_example([os.path.join(unpacked, program)], b"\n")
 
 
 def check_deb(path, version):
@@ -99,14 +139,24 @@ def check_deb(path, version):
         problems.append("package %s version %s" % (field("Package"), field("Version")))
     if "libstdc++6" not in field("Depends"):
         problems.append("depends on %r" % field("Depends"))
+    if field("Maintainer") != "as3embed developers <as3embed-devel@example.org>":
+        problems.append("maintainer %r" % field("Maintainer"))
     with tempfile.TemporaryDirectory() as unpacked:
         subprocess.run(["dpkg-deb", "-x", path, unpacked], check=True)
         files = sorted(os.path.relpath(os.path.join(d, f), unpacked)
                        for d, _, fs in os.walk(unpacked) for f in fs)
-        expected = ["usr/bin/as3embed", "usr/share/doc/as3embed/README.md"]
+        doc = "usr/share/doc/as3embed/"
+        texts = {doc + "README.md": source_text("README.md"),
+                 "usr/share/man/man1/as3embed.1.gz": source_text("doc/as3embed.1")}
+        program = "usr/bin/as3embed"
+        expected = sorted([program, doc + "copyright", doc + "changelog.gz"] + list(texts))
         if files != expected:
             return problems + ["holds %s, expected %s" % (files, expected)]
-        return problems + runs_on_the_example([os.path.join(unpacked, expected[0])], b"\n")
+        problems += differences(unpacked, texts)
+        problems += debian_copyright_problems(open(os.path.join(unpacked, doc + "copyright")).read())
+        problems += debian_changelog_problems(open(os.path.join(unpacked, doc + "changelog.gz"), "rb").read(),
+                                              version)
+        return problems + runs_on_the_example([os.path.join(unpacked, program)], b"\n")
 
 
 def main():

@@ -43,6 +43,72 @@ std::uint64_t folded_hash(std::string_view name) {
   return hash;
 }
 
+// Open addressing over a table at most half full. A slot holds id + 1 in
+// its low `bits` bits, or 0 when free, and bits of the hash above them, so
+// that most names that merely share a slot are told apart without being
+// read.
+struct NameTable {
+  int bits;
+  std::size_t mask;
+  std::uint32_t id_mask;
+  std::vector<std::uint32_t> slots;
+};
+
+NameTable name_table(std::size_t count) {
+  int bits = 1;
+  while ((std::size_t{1} << bits) < 2 * count) ++bits;
+  const std::size_t mask = (std::size_t{1} << bits) - 1;
+  return NameTable{bits, mask, static_cast<std::uint32_t>((std::uint64_t{1} << bits) - 1),
+                   std::vector<std::uint32_t>(mask + 1, 0)};
+}
+
+constexpr std::uint32_t no_id = 0xFFFFFFFFu;
+
+// Where a name goes in a table: its hash, whose top bits are the best mixed,
+// and the slot its search starts at.
+std::uint64_t table_hash(std::string_view name) { return folded_hash(name) * 0x9E3779B97F4A7C15u; }
+
+std::size_t first_slot(const NameTable& table, std::uint64_t hash) {
+  return static_cast<std::size_t>(hash >> (64 - table.bits));
+}
+
+// Calls visit(id, hash) for each id below `count` in order, with the hash
+// of name_of(id). The table is far larger than the cache and each first probe
+// would miss: hashes are worked out some names ahead, and their slots asked
+// for.
+template <typename NameOf, typename Visit>
+void for_each_hashed(const NameTable& table, std::uint32_t count, NameOf name_of, Visit visit) {
+  constexpr std::uint32_t ahead = 16;
+  std::uint64_t hashes[ahead];
+  const auto hash_ahead = [&](std::uint32_t id) {
+    if (id >= count) return;
+    hashes[id % ahead] = table_hash(name_of(id));
+    __builtin_prefetch(&table.slots[first_slot(table, hashes[id % ahead])]);
+  };
+  for (std::uint32_t id = 0; id < ahead; ++id) hash_ahead(id);
+  for (std::uint32_t id = 0; id < count; ++id) {
+    const std::uint64_t hash = hashes[id % ahead];
+    hash_ahead(id + ahead);
+    visit(id, hash);
+  }
+}
+
+// The id of the first name in `table` for which `same(id)` holds, among
+// those of the name's hash (table_hash); when there is none, `id` is added
+// (unless it is no_id) and no_id returned.
+template <typename Same>
+std::uint32_t find_or_add(NameTable* table, std::uint64_t hash, std::uint32_t id, Same same) {
+  const std::uint32_t tag = static_cast<std::uint32_t>(hash) & ~table->id_mask;
+  for (std::size_t slot = first_slot(*table, hash);; slot = (slot + 1) & table->mask) {
+    const std::uint32_t held = table->slots[slot];
+    if (held == 0) {
+      if (id != no_id) table->slots[slot] = tag | (id + 1);
+      return no_id;
+    }
+    if ((held & ~table->id_mask) == tag && same((held & table->id_mask) - 1)) return (held & table->id_mask) - 1;
+  }
+}
+
 }  // namespace
 
 std::vector<std::vector<std::uint32_t>> case_clash_groups(const NameList& pictures, const NameList& sounds) {
@@ -50,36 +116,18 @@ std::vector<std::vector<std::uint32_t>> case_clash_groups(const NameList& pictur
   std::vector<std::vector<std::uint32_t>> groups;
   if (count < 2) return groups;
 
-  // Open addressing over a table at most half full. A slot holds id + 1 in
-  // its low `bits` bits, or 0 when free, and bits of the hash above them, so
-  // that most names that merely share a slot are told apart without being
-  // read. Only an asset whose folded name is already there is kept aside,
-  // with the first one of that name: clashes are rare.
-  int bits = 1;
-  while ((std::size_t{1} << bits) < 2 * count) ++bits;
-  const std::size_t mask = (std::size_t{1} << bits) - 1;
-  const std::uint32_t id_mask = static_cast<std::uint32_t>((std::uint64_t{1} << bits) - 1);
-  std::vector<std::uint32_t> slots(mask + 1, 0);
+  // Only an asset whose folded name is already there is kept aside, with
+  // the first one of that name: clashes are rare.
+  NameTable table = name_table(count);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> repeats;  // (first id, later id)
-  for (std::uint32_t id = 0; id < count; ++id) {
-    const std::string_view name = asset_name(pictures, sounds, id);
-    const std::uint64_t hash = folded_hash(name) * 0x9E3779B97F4A7C15u;  // top bits best mixed
-    std::size_t slot = static_cast<std::size_t>(hash >> (64 - bits));
-    const std::uint32_t tag = static_cast<std::uint32_t>(hash) & ~id_mask;
-    for (;; slot = (slot + 1) & mask) {
-      if (slots[slot] == 0) {
-        slots[slot] = tag | (id + 1);
-        break;
-      }
-      if ((slots[slot] & ~id_mask) != tag) continue;
-      const std::uint32_t first = (slots[slot] & id_mask) - 1;
-      if (equal_folded(name, asset_name(pictures, sounds, first))) {
-        repeats.emplace_back(first, id);
-        break;
-      }
-    }
-  }
-  slots = std::vector<std::uint32_t>();
+  const auto name_of = [&](std::uint32_t id) { return asset_name(pictures, sounds, id); };
+  for_each_hashed(table, static_cast<std::uint32_t>(count), name_of, [&](std::uint32_t id, std::uint64_t hash) {
+    const std::string_view name = name_of(id);
+    const std::uint32_t first =
+        find_or_add(&table, hash, id, [&](std::uint32_t other) { return equal_folded(name, name_of(other)); });
+    if (first != no_id) repeats.emplace_back(first, id);
+  });
+  table = NameTable{};
 
   std::stable_sort(repeats.begin(), repeats.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (std::size_t i = 0; i < repeats.size(); ++i) {
@@ -87,4 +135,22 @@ std::vector<std::vector<std::uint32_t>> case_clash_groups(const NameList& pictur
     groups.back().push_back(repeats[i].second);
   }
   return groups;
+}
+
+std::vector<std::uint32_t> sounds_named_like_pictures(const NameList& pictures, const NameList& sounds) {
+  std::vector<std::uint32_t> found;
+  if (name_count(pictures) == 0 || name_count(sounds) == 0) return found;
+  NameTable table = name_table(name_count(pictures));
+  const auto picture = [&](std::uint32_t id) { return name_at(pictures, id); };
+  const auto sound = [&](std::uint32_t id) { return name_at(sounds, id); };
+  for_each_hashed(table, static_cast<std::uint32_t>(name_count(pictures)), picture,
+                  [&](std::uint32_t id, std::uint64_t hash) {
+                    find_or_add(&table, hash, id, [&](std::uint32_t other) { return picture(id) == picture(other); });
+                  });
+  for_each_hashed(table, static_cast<std::uint32_t>(name_count(sounds)), sound,
+                  [&](std::uint32_t id, std::uint64_t hash) {
+                    const auto same = [&](std::uint32_t other) { return sound(id) == picture(other); };
+                    if (find_or_add(&table, hash, no_id, same) != no_id) found.push_back(id);
+                  });
+  return found;
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "asset_scan.h"
+#include "asset_lists.h"
 
 // Prints one warning per problem on standard error, nothing when every name
 // is fine: names that the compiler does not take, fields declared twice,
@@ -18,7 +18,7 @@ void report_name_warnings(const AssetLists& assets);
 std::string entry_path(std::string_view directory, std::string_view name);
 
 // `directory` less its leading "./" and trailing separators, "" for "." and
-// "./": "./data/" is "data". Either of '/' and '\\' is a separator.
+// "./": "./data/" is "data". '/' is a separator, and on Windows '\\' too.
 std::string_view plain_directory(std::string_view directory);
 
 // Whether `directory` is data/, where the class embeds from.

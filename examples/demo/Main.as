@@ -9,7 +9,7 @@ package {
     // data/, then compile this file. It fills two Dictionaries from xData and
     // reports, one line per asset, what it found:
     //   pic <name> <width>x<height> <ARGB of pixel (0,0)> <ARGB of the centre pixel>
-    //   snd <name> <true if a Sound object came back>
+    //   snd <name> <true if a Sound object came back> <its length in ms>
     // The ARGB values are in hex, e.g. ff1014c8. Each line goes to trace()
     // and to a TextField on the stage. (mxmlc drops trace() calls unless it
     // is given -omit-trace-statements=false.)
@@ -29,7 +29,8 @@ package {
                            + " " + bmp.getPixel32(bmp.width >> 1, bmp.height >> 1).toString(16));
             }
             for (name in snds) {
-                lines.push("snd " + name + " " + (snds[name] is Sound));
+                var sound:Sound = snds[name] as Sound;
+                lines.push("snd " + name + " " + (sound != null) + " " + (sound == null ? 0 : Math.round(sound.length)));
             }
             lines.sort();
             lines.unshift("as3embed demo: " + lines.length + " assets");

@@ -9,7 +9,11 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "upcase_table.h"
+#include "utf8.h"
 
 namespace {
 
@@ -20,12 +24,13 @@ namespace {
 constexpr std::size_t word_size = 8;
 constexpr std::size_t block_size = std::size_t{1} << 20;
 
-// One listed name: where it lies, and its first two words case-folded, so
-// that most comparisons of the sort never touch the blocks.
+// One listed name: where it lies, and the first 16 bytes of its folded form
+// (below), so that most comparisons of the sort never touch the blocks.
 struct ListedName {
   std::uint64_t key[2];
-  std::uint32_t offset;   // block number * block_size + place in the block
-  std::uint32_t length;
+  std::uint32_t offset;          // block number * block_size + place in the block
+  std::uint32_t length : 31;
+  std::uint32_t only_ascii : 1;  // no byte of 0x80 or above
 };
 
 // A search holds the whole listing, read and sorted when it starts.
@@ -54,10 +59,11 @@ std::uint64_t word_at(const char* bytes) {
   return word;
 }
 
+constexpr std::uint64_t ones = 0x0101010101010101u;
+
 // Every byte a-z of the word made A-Z, all eight at once; bytes of 0x80 and
 // above stay as they are.
 std::uint64_t folded(std::uint64_t word) {
-  constexpr std::uint64_t ones = 0x0101010101010101u;
   const std::uint64_t low = word & (0x7f * ones);
   const std::uint64_t from_a = low + (0x80 - 'a') * ones;      // top bit: byte >= 'a'
   const std::uint64_t past_z = low + (0x80 - 'z' - 1) * ones;  // top bit: byte > 'z'
@@ -65,18 +71,120 @@ std::uint64_t folded(std::uint64_t word) {
   return word - (lower >> 2);
 }
 
-std::uint64_t folded_word(const char* name, std::size_t length, std::size_t index) {
-  return index * word_size < padded_size(length) ? folded(word_at(name + index * word_size)) : 0;
+// The order is NTFS's: the names' UTF-16 code units, each through the
+// upper-case table, then the plain units. A byte that is not part of UTF-8
+// (no NTFS name holds one) counts as the unit 0xDC00 plus the byte, among the
+// low surrogates. Reads a name's units one at a time; 0 at its end.
+struct UnitReader {
+  const char* name;
+  std::size_t length;
+  std::size_t at = 0;
+  std::uint16_t pending = 0;  // the low surrogate of a character past U+FFFF
+};
+
+std::uint16_t next_unit(UnitReader* reader) {
+  if (reader->pending != 0) {
+    std::uint16_t unit = reader->pending;
+    reader->pending = 0;
+    return unit;
+  }
+  if (reader->at >= reader->length) return 0;
+  // ASCII and the letters of two and three bytes (Latin, Greek, Cyrillic,
+  // CJK) without the general decoding.
+  const auto byte = [reader](std::size_t i) { return static_cast<unsigned char>(reader->name[reader->at + i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) {
+    ++reader->at;
+    return lead;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF && reader->at + 1 < reader->length && (byte(1) & 0xC0) == 0x80) {
+    const std::uint16_t unit = static_cast<std::uint16_t>((lead & 0x1F) << 6 | (byte(1) & 0x3F));
+    reader->at += 2;
+    return unit;
+  }
+  if (lead >= 0xE0 && lead <= 0xEF && reader->at + 2 < reader->length && (byte(1) & 0xC0) == 0x80 &&
+      (byte(2) & 0xC0) == 0x80) {
+    const std::uint16_t unit = static_cast<std::uint16_t>((lead & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F));
+    // Not a longer form of a shorter character, nor a surrogate.
+    if (unit >= 0x800 && (unit < 0xD800 || unit > 0xDFFF)) {
+      reader->at += 3;
+      return unit;
+    }
+  }
+  Utf8Char c = utf8_char_at(std::string_view(reader->name, reader->length), reader->at);
+  if (c.length == 0) return static_cast<std::uint16_t>(0xDC00 + static_cast<unsigned char>(reader->name[reader->at++]));
+  reader->at += c.length;
+  if (c.code_point < 0x10000) return static_cast<std::uint16_t>(c.code_point);
+  reader->pending = static_cast<std::uint16_t>(0xDC00 + ((c.code_point - 0x10000) & 0x3FF));
+  return static_cast<std::uint16_t>(0xD800 + ((c.code_point - 0x10000) >> 10));
 }
 
-// Case-folded bytes first (the order NTFS keeps), then the plain bytes, so
-// that names differing only in case still come in one fixed order. No name
-// holds a NUL, so the padding puts a name before any longer name it begins.
+// The units of two names compared in turn, through the table when `folded`,
+// from `start`, where both names' units begin anew.
+int compare_units(const char* x, std::size_t x_length, const char* y, std::size_t y_length, bool folded,
+                  std::size_t start) {
+  UnitReader a{x, x_length, start}, b{y, y_length, start};
+  for (;;) {
+    std::uint16_t u = next_unit(&a), v = next_unit(&b);
+    if (folded) {
+      u = upcase_unit(u);
+      v = upcase_unit(v);
+    }
+    if (u != v) return u < v ? -1 : 1;
+    if (u == 0) return 0;
+  }
+}
+
+// A name's folded form is its folded units, each written as UTF-8 writes a
+// code point of that value (a surrogate takes three bytes): bytes that sort
+// as the units do, and for a name in ASCII its bytes with a-z made A-Z. The
+// key holds the form's first 16 bytes, padded with NULs.
+void fill_key(const char* name, std::size_t length, std::uint64_t key[2]) {
+  unsigned char form[2 * word_size + 2] = {};
+  std::size_t size = 0;
+  UnitReader reader{name, length};
+  while (size < 2 * word_size) {
+    std::uint16_t unit = upcase_unit(next_unit(&reader));
+    if (unit == 0) break;
+    if (unit < 0x80) {
+      form[size++] = static_cast<unsigned char>(unit);
+    } else if (unit < 0x800) {
+      form[size++] = static_cast<unsigned char>(0xC0 | unit >> 6);
+      form[size++] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+    } else {
+      form[size++] = static_cast<unsigned char>(0xE0 | unit >> 12);
+      form[size++] = static_cast<unsigned char>(0x80 | (unit >> 6 & 0x3F));
+      form[size++] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+    }
+  }
+  key[0] = word_at(reinterpret_cast<const char*>(form));
+  key[1] = word_at(reinterpret_cast<const char*>(form + word_size));
+}
+
+// Folded forms first, then the plain units, so that names differing only in
+// case still come in one fixed order. No name holds a NUL, so the padding
+// puts a name before any longer name it begins.
 bool comes_before(const Search& search, const ListedName& a, const ListedName& b) {
   if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
   if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
   const char* x = name_of(search, a);
   const char* y = name_of(search, b);
+  if (!a.only_ascii || !b.only_ascii) {
+    // Bytes the two names share give the same units: the comparison starts
+    // at the last place where a character begins in both. Every byte but a
+    // continuation byte (10xxxxxx) begins a character or is one alone.
+    std::size_t start = 0;
+    const std::size_t shorter = std::min(a.length, b.length);
+    while (start + word_size <= shorter && word_at(x + start) == word_at(y + start)) start += word_size;
+    while (start < shorter && x[start] == y[start]) ++start;
+    const auto continues = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; };
+    while (start > 0 && (continues(x[start]) || continues(y[start]))) --start;
+    int by_folded = compare_units(x, a.length, y, b.length, true, start);
+    if (by_folded != 0) return by_folded < 0;
+    return compare_units(x, a.length, y, b.length, false, start) < 0;
+  }
+  // Names in ASCII, a word at a time: a unit is a byte, its upper case the
+  // byte with a-z made A-Z.
   const std::size_t shared = std::min(padded_size(a.length), padded_size(b.length)) / word_size;
   for (std::size_t i = 2; i < shared; ++i) {
     std::uint64_t u = folded(word_at(x + i * word_size)), v = folded(word_at(y + i * word_size));
@@ -107,14 +215,12 @@ int rank(const char* name) {
   return 2;
 }
 
-// The directory a pattern names: the pattern less its final "*" and a
-// backslash just before it; "" means the current directory.
+// The directory a pattern names: the pattern less its final "*"; "" means
+// the current directory. A slash left before the "*" keeps "/" the root.
 bool directory_of(const char* pattern, std::string* directory) {
   std::size_t length = std::strlen(pattern);
   if (length == 0 || pattern[length - 1] != '*') return false;
-  --length;
-  if (length > 0 && pattern[length - 1] == '\\') --length;
-  directory->assign(pattern, length);
+  directory->assign(pattern, length - 1);
   if (directory->empty()) *directory = ".";
   return true;
 }
@@ -125,12 +231,23 @@ bool read_listing(DIR* dir, Search* search) {
     const dirent* entry = readdir(dir);
     if (entry == nullptr) return errno == 0;
     std::size_t length = std::strlen(entry->d_name);
-    ListedName listed{{0, 0}, make_room(search, length), static_cast<std::uint32_t>(length)};
+    ListedName listed{{0, 0}, make_room(search, length), static_cast<std::uint32_t>(length), 1};
     char* name = place_of(*search, listed.offset);
     std::memset(name + padded_size(length) - word_size, 0, word_size);
     std::memcpy(name, entry->d_name, length);
-    listed.key[0] = folded_word(name, length, 0);
-    listed.key[1] = folded_word(name, length, 1);
+    std::uint64_t bytes_or = 0;
+    for (std::size_t i = 0; i < padded_size(length); i += word_size) {
+      std::uint64_t word;
+      std::memcpy(&word, name + i, sizeof word);
+      bytes_or |= word;
+    }
+    listed.only_ascii = (bytes_or & 0x80 * ones) == 0;
+    if (listed.only_ascii) {
+      listed.key[0] = folded(word_at(name));
+      listed.key[1] = length >= word_size ? folded(word_at(name + word_size)) : 0;
+    } else {
+      fill_key(name, listed.length, listed.key);
+    }
     search->order.push_back(listed);
   }
 }
@@ -143,14 +260,32 @@ void sort_listing(Search* search) {
   std::sort(order.begin(), leaders, [&](const ListedName& a, const ListedName& b) {
     return rank(name_of(*search, a)) < rank(name_of(*search, b));
   });
-  std::sort(leaders, order.end(), [&](const ListedName& a, const ListedName& b) {
-    return comes_before(*search, a, b);
-  });
+  // By the keys alone first, which never reads the blocks; then each run of
+  // equal keys by the whole names, read once and compared in the cache.
+  const auto by_key = [](const ListedName& a, const ListedName& b) {
+    return a.key[0] != b.key[0] ? a.key[0] < b.key[0] : a.key[1] < b.key[1];
+  };
+  std::sort(leaders, order.end(), by_key);
+  for (auto run = leaders; run != order.end();) {
+    auto run_end = std::find_if(run + 1, order.end(), [&](const ListedName& n) { return by_key(*run, n); });
+    if (run_end - run > 1) {
+      for (auto n = run; n != run_end; ++n) __builtin_prefetch(name_of(*search, *n));
+      std::sort(run, run_end, [&](const ListedName& a, const ListedName& b) { return comes_before(*search, a, b); });
+    }
+    run = run_end;
+  }
 }
+
+// How many entries ahead hand_out asks for a name: the sorted order jumps
+// all over the blocks, and a name read unannounced is a cache miss.
+constexpr std::size_t read_ahead = 16;
 
 // Hands out the next entry, cut to fit the record if it must be.
 bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
   if (search->next >= search->order.size()) return false;
+  if (search->next + read_ahead < search->order.size()) {
+    __builtin_prefetch(name_of(*search, search->order[search->next + read_ahead]));
+  }
   const ListedName& listed = search->order[search->next++];
   std::size_t length = std::min<std::size_t>(listed.length, MAX_PATH - 1);
   std::memcpy(data->cFileName, name_of(*search, listed), length);

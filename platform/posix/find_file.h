@@ -15,6 +15,12 @@ using HANDLE = void*;
 
 constexpr int MAX_PATH = 260;
 
+// How a directory's path becomes a search pattern: this separator and "*"
+// follow the path, the separator left out after a path that ends in one of
+// `search_separator_not_after`. A backslash is an ordinary name character.
+constexpr char search_separator = '/';
+constexpr const char* search_separator_not_after = "/";
+
 // Reason codes that the stream itself sets; GetLastError reports them.
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = ENOMEM;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = ENAMETOOLONG;
@@ -26,11 +32,12 @@ struct WIN32_FIND_DATAA {
   char cFileName[MAX_PATH];  // terminated; a longer name is cut
 };
 
-// Starts a search. `pattern` must end in "*", meaning every entry; the "*" and
-// a backslash just before it are dropped, and what remains names the
-// directory ("" is the current directory). Any other backslash is an ordinary
-// name character. Entries come as "." then ".." then all others sorted by
-// their bytes with a-z read as A-Z, ties broken by the plain bytes.
+// Starts a search. `pattern` must end in "*", meaning every entry; the "*" is
+// dropped, and what remains names the directory ("" is the current
+// directory, "/" the root). Entries come as "." then ".." then all others in
+// the order NTFS keeps: by the names' UTF-16 code units, each through NTFS's
+// upper-case table, ties broken by the plain units (a byte that is not part
+// of UTF-8 counts as the unit 0xDC00 plus the byte).
 // Returns a handle with the first entry in `*data`, or INVALID_HANDLE_VALUE
 // with the reason in GetLastError() (an errno value).
 HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data);

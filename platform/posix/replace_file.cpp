@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,14 +11,9 @@
 
 #include "diagnostics.h"
 #include "replace_file.h"
+#include "temporary_files.h"
 
 namespace {
-
-// The temporary file lies in the target's directory, so that the final
-// rename stays within one file system.
-std::string temporary_name(const std::string& target, int attempt) {
-  return target + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
-}
 
 // The temporary file of the replacement in progress, for the handler of an
 // interrupt: a build stopped with Ctrl-C or killed must not leave it behind.
@@ -57,46 +54,146 @@ void set_pending(const std::string& path) {
   pending = 1;
 }
 
-bool fail(ReplacementFile* file, std::string* why, int reason) {
-  *why = errno_text(reason);
-  std::remove(file->temporary_path.c_str());
+// Removes the temporary file, if it has a name, and lets go of it.
+void discard(ReplacementFile* file) {
+  if (!file->temporary_path.empty()) unlink(file->temporary_path.c_str());
   pending = 0;
+  if (file->hold >= 0) close(static_cast<int>(file->hold));
+  file->hold = -1;
   file->stream = nullptr;
+}
+
+bool fail(ReplacementFile* file, std::string* why, int reason) {
+  discard(file);
+  *why = errno_text(reason);
   return false;
+}
+
+// The path through which an unnamed file's descriptor can be linked.
+std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A file with no name in the target's folder, which a kill leaves nothing
+// of; -1 where the system or the file system has none, or where it could
+// not be given a name later.
+int open_unnamed(const std::string& folder) {
+#ifdef O_TMPFILE
+  // Mode 0666 less the umask, as fopen gives a new file.
+  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat linkable {};
+  if (stat(descriptor_path(fd).c_str(), &linkable) == 0) return fd;
+  close(fd);
+#else
+  (void)folder;
+#endif
+  return -1;
+}
+
+// Gives the unnamed file a fresh name, from which it is renamed into place.
+bool name_unnamed(ReplacementFile* file, int* reason) {
+  const int fd = static_cast<int>(file->hold);
+  for (;;) {
+    file->temporary_path = temporary_name(file->target_path);
+    // Pending before it exists, so that no moment leaves it unwatched.
+    set_pending(file->temporary_path);
+    if (linkat(AT_FDCWD, descriptor_path(fd).c_str(), AT_FDCWD, file->temporary_path.c_str(),
+               AT_SYMLINK_FOLLOW) == 0) {
+      return true;
+    }
+    *reason = errno;
+    pending = 0;
+    if (*reason != EEXIST) {
+      file->temporary_path.clear();
+      return false;
+    }
+  }
+}
+
+// A named temporary file, created exclusively and locked. A run removing
+// stale files may take the lock in the moment between the two and delete
+// the file; then the name is gone and another is tried.
+int open_named(ReplacementFile* file, int* reason) {
+  for (;;) {
+    file->temporary_path = temporary_name(file->target_path);
+    set_pending(file->temporary_path);
+    int fd = open(file->temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      *reason = errno;
+      pending = 0;
+      if (*reason == EEXIST) continue;
+      file->temporary_path.clear();
+      return -1;
+    }
+    struct stat created {};
+    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &created) == 0 && created.st_nlink == 0) {
+      close(fd);
+      continue;
+    }
+    return fd;
+  }
+}
+
+// The new file keeps what a write to the old one would have kept: its
+// permission bits, and its owner and group where this process may set them.
+void keep_attributes(int fd, const ReplacedFile& replaced) {
+  if (!replaced.exists) return;
+  const auto owner = static_cast<uid_t>(replaced.owner);
+  const auto group = static_cast<gid_t>(replaced.group);
+  if (owner != geteuid() || group != getegid()) {
+    if (fchown(fd, owner, group) != 0 && fchown(fd, static_cast<uid_t>(-1), group) != 0) {
+      // Neither may be set: the file stays the user's, as a new file is.
+    }
+  }
+  if (fchmod(fd, static_cast<mode_t>(replaced.mode)) != 0) {
+    // A file system without permission bits keeps its own.
+  }
+}
+
+// The file being replaced. Whether the user could write it is asked of the
+// system rather than tried with an open, which would block on a FIFO and
+// tell watchers that the file was written.
+bool look_at_target(ReplacementFile* file, int* reason) {
+  struct stat old {};
+  file->replaced = ReplacedFile{false, 0, 0, 0};
+  if (lstat(file->target_path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return true;
+  if (faccessat(AT_FDCWD, file->target_path.c_str(), W_OK, AT_EACCESS) != 0) {
+    *reason = errno;
+    return false;
+  }
+  file->replaced = ReplacedFile{true, old.st_mode & 0777u, old.st_uid, old.st_gid};
+  return true;
 }
 
 }  // namespace
 
 bool begin_replacement(const char* target, ReplacementFile* file, std::string* why) {
   file->target_path = target;
+  file->temporary_path.clear();
   file->stream = nullptr;
+  file->hold = -1;
   watch_interrupts();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    file->temporary_path = temporary_name(file->target_path, attempt);
-    // Pending before it exists, so that no moment leaves it unwatched; the
-    // name holds our process id, so it can only be ours.
-    set_pending(file->temporary_path);
-    // Mode 0666 less the umask, as fopen gives a new file.
-    int fd = open(file->temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      int reason = errno;
-      pending = 0;
-      if (reason == EEXIST) continue;
-      *why = errno_text(reason);
-      return false;
-    }
-    file->stream = fdopen(fd, "w");
-    if (file->stream == nullptr) {
-      int reason = errno;
-      close(fd);
-      return fail(file, why, reason);
-    }
-    // The class writer hands over large pieces: no second buffer.
-    std::setvbuf(file->stream, nullptr, _IONBF, 0);
-    return true;
+  int reason = 0;
+  if (!look_at_target(file, &reason)) return fail(file, why, reason);
+  remove_stale_temporaries(file->target_path);
+
+  int fd = open_unnamed(folder_of(file->target_path));
+  if (fd >= 0) {
+    // Locked before it has a name, so that it never lies unlocked under one.
+    flock(fd, LOCK_EX);
+  } else if ((fd = open_named(file, &reason)) < 0) {
+    return fail(file, why, reason);
   }
-  *why = "no free temporary file name beside it";
-  return false;
+  // A second descriptor keeps the lock after the stream is closed, until the
+  // file is renamed.
+  file->hold = dup(fd);
+  if (file->hold < 0 || (file->stream = fdopen(fd, "w")) == nullptr) {
+    reason = errno;
+    close(fd);
+    return fail(file, why, reason);
+  }
+  // The class writer hands over large pieces: no second buffer.
+  std::setvbuf(file->stream, nullptr, _IONBF, 0);
+  return true;
 }
 
 bool commit_replacement(ReplacementFile* file, std::string* why) {
@@ -104,19 +201,23 @@ bool commit_replacement(ReplacementFile* file, std::string* why) {
   bool flushed = std::fflush(file->stream) == 0 && !std::ferror(file->stream);
   int reason = errno;
   bool closed = std::fclose(file->stream) == 0;
+  file->stream = nullptr;
   if (!closed && flushed) reason = errno;
   if (!flushed || !closed) return fail(file, why, reason != 0 ? reason : EIO);
+  if (file->temporary_path.empty() && !name_unnamed(file, &reason)) return fail(file, why, reason);
+  // Only now, so that a file left by a kill before this point is still the
+  // user's own, which a later run of the same user removes.
+  keep_attributes(file->hold, file->replaced);
   if (std::rename(file->temporary_path.c_str(), file->target_path.c_str()) != 0) {
     return fail(file, why, errno);
   }
   pending = 0;
-  file->stream = nullptr;
+  file->temporary_path.clear();
+  discard(file);
   return true;
 }
 
 void abandon_replacement(ReplacementFile* file) {
-  std::fclose(file->stream);
-  std::remove(file->temporary_path.c_str());
-  pending = 0;
-  file->stream = nullptr;
+  if (file->stream != nullptr) std::fclose(file->stream);
+  discard(file);
 }

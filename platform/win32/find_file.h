@@ -8,3 +8,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+// How a directory's path becomes a search pattern: a backslash and "*" follow
+// the path, the backslash left out after one and after a drive's colon.
+constexpr char search_separator = '\\';
+constexpr const char* search_separator_not_after = "\\:";

@@ -32,7 +32,7 @@ TEST(ReportWarning, WritesThePlaceThenTheWarningBeforeAnyLaterError) {
   report_warning("extra", "more");
   flush_warnings();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "data/a b.png: warning: what goes wrong\nas3embed: note: what to do\nextra: warning: more\n");
+            "data/a b.png:1: warning: what goes wrong\nas3embed: note: what to do\nextra:1: warning: more\n");
 }
 
 // More than one piece's worth: every line comes out whole and in order.
@@ -42,7 +42,7 @@ TEST(ReportWarning, ManyWarningsComeOutWholeAndInOrder) {
   for (int i = 0; i < 5000; ++i) {
     const std::string place = "data/name " + std::to_string(i) + ".png";
     report_warning(place, "a space");
-    expected += place + ": warning: a space\n";
+    expected += place + ":1: warning: a space\n";
   }
   flush_warnings();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);

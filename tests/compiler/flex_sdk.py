@@ -19,26 +19,33 @@ NPM_PACKAGE = "flex-sdk@4.6.0-0"
 SKIP_CODE = 77
 INSTALL_TIMEOUT = 900  # a guard against a hung npm, not a measurement
 COMPILE_TIMEOUT = 300
+# A compile is a short Java run: the quick JIT alone and one GC thread do it
+# in half the processor time, which counts when many run at once.
+JAVA = ["java", "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC"]
 
 
 class Unavailable(Exception):
     """The SDK (or java to run it) cannot be had on this machine."""
 
 
+def cache_dir_for(tool, variable):
+    """The cache folder of TOOL: $VARIABLE, or ~/.cache/as3embed/TOOL."""
+    return os.environ.get(variable) or os.path.join(os.path.expanduser("~"), ".cache", "as3embed", tool)
+
+
 def default_cache_dir():
-    env = os.environ.get("AS3EMBED_FLEX_CACHE")
-    if env:
-        return env
-    return os.path.join(os.path.expanduser("~"), ".cache", "as3embed", "flex")
+    return cache_dir_for("flex", "AS3EMBED_FLEX_CACHE")
 
 
 def sdk_root(cache_dir):
     return os.path.join(cache_dir, "node_modules", "flex-sdk", "lib", "flex_sdk")
 
 
-def is_installed(root):
-    needed = ("lib/mxmlc.jar", "frameworks/flex-config.xml", "frameworks/libs/air/airglobal.swc",
-              "frameworks/libs/framework.swc", "frameworks/libs/core.swc")
+NEEDED = ("lib/mxmlc.jar", "frameworks/flex-config.xml", "frameworks/libs/air/airglobal.swc",
+          "frameworks/libs/framework.swc", "frameworks/libs/core.swc")
+
+
+def is_installed(root, needed=NEEDED):
     return all(os.path.isfile(os.path.join(root, n)) for n in needed)
 
 
@@ -53,14 +60,20 @@ def ensure(cache_dir=None):
     Raises Unavailable with a plain message when java or npm is missing or
     the npm install fails."""
     cache_dir = cache_dir or default_cache_dir()
+    return ensure_package(cache_dir, NPM_PACKAGE, sdk_root(cache_dir), NEEDED)
+
+
+def ensure_package(cache_dir, package, root, needed):
+    """Install the compiler of npm PACKAGE into CACHE_DIR unless ROOT holds
+    the files NEEDED already; return (root, seconds the install took, or
+    None if it was cached). Raises Unavailable."""
     if shutil.which("java") is None:
-        raise Unavailable("java is not installed; mxmlc needs a Java runtime")
-    root = sdk_root(cache_dir)
-    if is_installed(root):
+        raise Unavailable("java is not installed; the compilers need a Java runtime")
+    if is_installed(root, needed):
         return root, None
-    took = npm_install(cache_dir, NPM_PACKAGE)
-    if not is_installed(root):
-        raise Unavailable("npm installed %s, but %s lacks the compiler files" % (NPM_PACKAGE, root))
+    took = npm_install(cache_dir, package)
+    if not is_installed(root, needed):
+        raise Unavailable("npm installed %s, but %s lacks the compiler files" % (package, root))
     return root, took
 
 
@@ -90,7 +103,7 @@ def mxmlc_command(root, main="Main.as", output="out.swf", extra=()):
 
     The package has no playerglobal.swc, so airglobal.swc stands in for it."""
     libs = os.path.join(root, "frameworks", "libs")
-    return ["java", "-jar", os.path.join(root, "lib", "mxmlc.jar"),
+    return JAVA + ["-jar", os.path.join(root, "lib", "mxmlc.jar"),
             "+flexlib=" + os.path.join(root, "frameworks"),
             "-external-library-path=" + os.path.join(libs, "air", "airglobal.swc"),
             "-library-path=" + os.path.join(libs, "framework.swc") + "," + os.path.join(libs, "core.swc"),
@@ -100,13 +113,19 @@ def mxmlc_command(root, main="Main.as", output="out.swf", extra=()):
 
 def compile_swf(root, workdir, main="Main.as", output="out.swf", extra=()):
     """Compile WORKDIR/MAIN. Returns (ok, compiler output, seconds)."""
+    return run_compiler(mxmlc_command(root, main, output, extra), workdir, output)
+
+
+def run_compiler(command, workdir, output):
+    """Run a compiler COMMAND in WORKDIR that should write OUTPUT there.
+    Returns (ok, compiler output, seconds)."""
     start = time.monotonic()
     try:
-        proc = subprocess.run(mxmlc_command(root, main, output, extra), cwd=workdir,
+        proc = subprocess.run(command, cwd=workdir,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                               timeout=COMPILE_TIMEOUT)
     except subprocess.TimeoutExpired:
-        return False, "mxmlc did not finish in %d s" % COMPILE_TIMEOUT, time.monotonic() - start
+        return False, "the compiler did not finish in %d s" % COMPILE_TIMEOUT, time.monotonic() - start
     took = time.monotonic() - start
     ok = proc.returncode == 0 and os.path.isfile(os.path.join(workdir, output))
     return ok, proc.stdout, took

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Run the compiled demo SWF headless and check what it reports.
 
-For each row of RUNS: copy the row's assets and examples/demo/Main.as to a
-temporary folder, run as3embed there, compile with mxmlc (keeping trace()),
-then play the SWF with the Ruffle web player (npm @ruffle-rs/ruffle) in
-headless Chromium, from a web server on 127.0.0.1. The page sends every
-console line back to that server. Main.as traces, per picture, its size and
-two pixels and, per sound, whether a Sound came back; these lines must be
-exactly the ones the assets call for.
+For each row of RUNS and each compiler (the Flex SDK's mxmlc, the Royale
+compiler): copy the row's assets and examples/demo/Main.as to a temporary
+folder, run as3embed there, compile (keeping trace()), then play the SWF
+with the Ruffle web player (npm @ruffle-rs/ruffle) in headless Chromium, from
+a web server on 127.0.0.1. The page sends every console line back to that
+server. Main.as traces, per picture, its size and two pixels and, per sound,
+whether a Sound came back and its length; these lines must be exactly the
+ones the assets call for.
 
 Usage: python3 tests/compiler/run_swf.py --as3embed PATH [--require] [--screenshot DIR]
 Exit status: 0 all rows pass, 1 a row failed (or a tool is missing while
@@ -15,6 +16,7 @@ required: --require or env CI set), 77 skipped for want of a tool.
 Needs: java, npm, chromium (Debian package `chromium`).
 """
 import argparse
+import concurrent.futures
 import http.server
 import os
 import re
@@ -23,6 +25,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -32,14 +35,19 @@ SRC = os.path.join(DEMO, "data")
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(REPO, "examples"))
 
+import compilers  # noqa: E402
 import flex_sdk  # noqa: E402
-import make_assets  # noqa: E402
+import game_assets  # noqa: E402
+import png  # noqa: E402
+import swf  # noqa: E402
 
 RUFFLE_PACKAGE = "@ruffle-rs/ruffle@0.6.0"
 PAGE_GUARD = 120  # seconds: only a guard against a page that never ends
 
 # Row: name, files (path in the temporary folder -> file of examples/demo/data),
-# pictures and sounds (asset name -> file) that the SWF must report.
+# pictures and sounds (asset name -> file) that the SWF must report; or the
+# game-like fixture of game_assets.py.
+GAME = "game"
 RUNS = [
     ("the demo folder as committed",
      {"data/hero.png": "hero.png", "data/tile_2.png": "tile_2.png", "data/jump.mp3": "jump.mp3",
@@ -49,6 +57,10 @@ RUNS = [
     ("empty picture name and two sounds",
      {"data/.png": "tile_2.png", "data/jump.mp3": "jump.mp3", "data/land.mp3": "jump.mp3"},
      {"": "tile_2.png"}, {"jump": "jump.mp3", "land": "jump.mp3"}),
+    # A sprite and its sound of one name: both come back, each under the name.
+    ("a picture and a sound of one name",
+     {"data/jet.png": "hero.png", "data/jet.mp3": "jump.mp3"}, {"jet": "hero.png"}, {"jet": "jump.mp3"}),
+    ("the game-like folder", GAME, None, None),
 ]
 
 PAGE = """<!doctype html>
@@ -90,7 +102,7 @@ window.addEventListener("load", () => {
 """
 
 # The lines that Main.as traces, in its words.
-TRACE = re.compile(r"(as3embed demo: \d+ assets|pic .* \d+x\d+ [0-9a-f]+ [0-9a-f]+|snd .* (true|false)|end)$")
+TRACE = re.compile(r"(as3embed demo: \d+ assets|pic .* \d+x\d+ [0-9a-f]+ [0-9a-f]+|snd .* (true|false) \d+|end)$")
 
 
 class Unavailable(Exception):
@@ -119,18 +131,45 @@ def chromium_path():
     raise Unavailable("chromium is not installed (apt-get install -y chromium)")
 
 
-def expected_lines(pics, snds):
+def expected_lines(pics, snds, lengths):
+    """PICS and SNDS: asset name -> path of its file; LENGTHS: sound name ->
+    its length in milliseconds."""
     lines = []
-    for name, src in pics.items():
-        w, h, fn = make_assets.PICTURES[src]
-        argb = ["ff%02x%02x%02x" % fn(x, y) for x, y in ((0, 0), (w >> 1, h >> 1))]
-        lines.append("pic %s %dx%d %s %s" % (name, w, h, argb[0], argb[1]))
-    for name in snds:
-        lines.append("snd %s true" % name)
+    for name, path in pics.items():
+        with open(path, "rb") as f:
+            image = png.decode(f.read())
+        argb = []
+        for x, y in ((0, 0), (image.width >> 1, image.height >> 1)):
+            r, g, b, a = image.rows[y][x]
+            argb.append("%x" % ((a << 24) | (r << 16) | (g << 8) | b))
+        lines.append("pic %s %dx%d %s %s" % (name, image.width, image.height, argb[0], argb[1]))
+    for name, path in snds.items():
+        lines.append("snd %s true %d" % (name, lengths[name]))
     # Main.as sorts with Array.sort(): by UTF-16 code units, which for these
     # ASCII lines is Python's order.
     lines.sort()
     return ["as3embed demo: %d assets" % len(lines)] + lines + ["end"]
+
+
+def sound_lengths(swf_path, compiler, pics, snds):
+    """Sound name -> the length in milliseconds that Sound.length must give
+    for it: the samples its DefineSound holds, at its rate (check_compile.py
+    checks that the tag holds the MP3 file's frames)."""
+    movie = swf.read(swf_path)
+    symbols = movie.symbols()
+    sounds = {s.id: s for s in movie.sounds()}
+    lengths = {}
+    for name in snds:
+        field = "embed_" + name + ("$mp3" if name in pics else "")
+        symbol = compiler.symbol_of(symbols, field, name + ".mp3")
+        sound = sounds.get(symbols.get(symbol))
+        if sound is None or sound.sample_count == 0:
+            raise RuntimeError("the SWF holds no samples for %s.mp3" % name)
+        lengths[name] = round(sound.sample_count * 1000 / SWF_RATES[sound.rate])
+    return lengths
+
+
+SWF_RATES = (5512.5, 11025, 22050, 44100)
 
 
 class Collector(http.server.SimpleHTTPRequestHandler):
@@ -218,20 +257,25 @@ def stop(proc):
             proc.wait()
 
 
-def run_row(row, as3embed, sdk, chromium, ruffle, screenshot_dir):
+def run_row(row, compiler, as3embed, chromium, ruffle, screenshot_dir):
     name, files, pics, snds = row
     work = tempfile.mkdtemp(prefix="as3embed-run-")
     try:
-        for dest, src in files.items():
-            path = os.path.join(work, dest)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            shutil.copyfile(os.path.join(SRC, src), path)
+        if files == GAME:
+            pics, snds = game_assets.write(work)
+        else:
+            for dest, src in files.items():
+                path = os.path.join(work, dest)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                shutil.copyfile(os.path.join(SRC, src), path)
+            pics = {n: os.path.join(SRC, f) for n, f in pics.items()}
+            snds = {n: os.path.join(SRC, f) for n, f in snds.items()}
         shutil.copyfile(os.path.join(DEMO, "Main.as"), os.path.join(work, "Main.as"))
         gen = subprocess.run([as3embed], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                              timeout=60)
         if gen.returncode != 0 or not os.path.isfile(os.path.join(work, "xData.as")):
             return False, "as3embed exited %d without a usable xData.as" % gen.returncode
-        ok, output, took = flex_sdk.compile_swf(sdk, work, extra=["-omit-trace-statements=false"])
+        ok, output, took = compiler.compile(work, extra=["-omit-trace-statements=false"])
         if not ok:
             return False, "did not compile: " + output.strip().splitlines()[-1]
         webroot = os.path.join(work, "web")
@@ -244,14 +288,17 @@ def run_row(row, as3embed, sdk, chromium, ruffle, screenshot_dir):
         if screenshot_dir:
             os.makedirs(screenshot_dir, exist_ok=True)
             shot = os.path.join(os.path.abspath(screenshot_dir),
-                                re.sub(r"[^a-z0-9]+", "_", name.lower()).strip("_") + ".png")
+                                re.sub(r"[^a-z0-9]+", "_", name.lower()).strip("_") + "_" + compiler.key + ".png")
         try:
             console = play(chromium, webroot, shot)
         except RuntimeError as e:
             return False, str(e)
         errors = [t for k, t in console if k == "pageerror" or "panic" in t.lower()]
         traced = [m.group(1) for m in (TRACE.search(t) for k, t in console) if m]
-        want = expected_lines(pics, snds)
+        try:
+            want = expected_lines(pics, snds, sound_lengths(os.path.join(work, "out.swf"), compiler, pics, snds))
+        except (RuntimeError, swf.SwfError) as e:
+            return False, str(e)
         if errors:
             return False, "page error: " + errors[0]
         if traced != want:
@@ -276,7 +323,7 @@ def main():
         ap.error("the path of as3embed is needed")
     exe = os.path.abspath(exe)
     try:
-        sdk, _ = flex_sdk.ensure()
+        found, _ = compilers.ensure_all()
         chromium = chromium_path()
         ruffle = ruffle_dir()
     except (flex_sdk.Unavailable, Unavailable) as e:
@@ -285,12 +332,17 @@ def main():
             return 1
         print("SKIPPED: none of the %d rows ran (set CI or pass --require to fail instead)" % len(RUNS))
         return flex_sdk.SKIP_CODE
+    # A few rows at once, each its own compile, web server and Chromium.
+    start = time.monotonic()
+    runs = [(row, compiler) for row in RUNS for compiler in found]
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        results = list(pool.map(lambda run: run_row(run[0], run[1], exe, chromium, ruffle, args.screenshot), runs))
     passed = failed = 0
-    for row in RUNS:
-        ok, detail = run_row(row, exe, sdk, chromium, ruffle, args.screenshot)
-        print("%s %s\n    %s" % ("PASS" if ok else "FAIL", row[0], detail))
+    for (row, compiler), (ok, detail) in zip(runs, results):
+        print("%s %s, %s\n    %s" % ("PASS" if ok else "FAIL", row[0], compiler.title, detail))
         passed += ok
         failed += not ok
+    print("run_swf: %d rows x %d compilers in %.1f s" % (len(RUNS), len(found), time.monotonic() - start))
     print("run_swf: %d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 

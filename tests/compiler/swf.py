@@ -1,12 +1,16 @@
-"""A small reader for SWF files: just enough to check what mxmlc embedded.
+"""A small reader for SWF files: just enough to check what a compiler embedded.
 
-It reads the header and the tag list, and decodes the tags that embedded
-assets turn into: bitmaps (DefineBitsLossless/Lossless2, DefineBitsJPEG2/3),
-sounds (DefineSound) and the class names bound to them (SymbolClass).
+It reads the header (plain, zlib or LZMA) and the tag list, and decodes the
+tags that embedded assets turn into: bitmaps (DefineBitsLossless/Lossless2,
+and DefineBitsJPEG2/3 when they hold a PNG file's own bytes), sounds
+(DefineSound) and the class names bound to them (SymbolClass).
 Standard library only.
 """
+import lzma
 import struct
 import zlib
+
+import png
 
 DEFINE_SOUND = 14
 DEFINE_BITS_LOSSLESS = 20
@@ -51,7 +55,7 @@ class Swf:
 
 
 def parse(data):
-    """Parse the bytes of a SWF file (FWS or CWS). Raises SwfError."""
+    """Parse the bytes of a SWF file (FWS, CWS or ZWS). Raises SwfError."""
     if len(data) < 8:
         raise SwfError("too short for a SWF header")
     sig = data[:3]
@@ -62,6 +66,17 @@ def parse(data):
             body = zlib.decompress(data[8:])
         except zlib.error as e:
             raise SwfError("bad zlib data: %s" % e)
+    elif sig == b"ZWS":
+        # After the length: the packed size (4 bytes), the five bytes of LZMA
+        # properties, then the raw stream. The .lzma ("alone") form is the
+        # properties, the unpacked size as 8 bytes, then the same stream.
+        if len(data) < 17:
+            raise SwfError("too short for an LZMA SWF header")
+        alone = data[12:17] + struct.pack("<Q", length - 8) + data[17:]
+        try:
+            body = lzma.decompress(alone, format=lzma.FORMAT_ALONE)
+        except lzma.LZMAError as e:
+            raise SwfError("bad LZMA data: %s" % e)
     elif sig == b"FWS":
         body = data[8:]
     else:
@@ -116,15 +131,19 @@ def parse_symbol_class(payload):
 
 
 class Bitmap:
-    """A bitmap tag. width/height/pixels are known for the lossless tags only;
-    pixels is a list of rows of (a, r, g, b) tuples, as stored (premultiplied)."""
+    """A bitmap tag. width/height/pixels are known for the lossless tags and
+    for a JPEG tag that holds a PNG file (then `image` is its bytes); pixels is
+    a list of rows of (a, r, g, b) tuples: premultiplied as the lossless tags
+    store them, straight as a PNG file holds them (`premultiplied` says which)."""
 
-    def __init__(self, code, char_id, width=None, height=None, pixels=None):
+    def __init__(self, code, char_id, width=None, height=None, pixels=None, image=None):
         self.code = code
         self.id = char_id
         self.width = width
         self.height = height
         self.pixels = pixels
+        self.image = image
+        self.premultiplied = code in (DEFINE_BITS_LOSSLESS, DEFINE_BITS_LOSSLESS2)
 
     def pixel(self, x, y):
         return self.pixels[y][x]
@@ -132,6 +151,17 @@ class Bitmap:
     @classmethod
     def parse(cls, code, payload):
         (char_id,) = struct.unpack_from("<H", payload, 0)
+        if code in (DEFINE_BITS_JPEG2, DEFINE_BITS_JPEG3):
+            # JPEG3 has the image's length, then an alpha plane after it.
+            image = payload[2:] if code == DEFINE_BITS_JPEG2 else payload[6:6 + struct.unpack_from("<I", payload, 2)[0]]
+            if not image.startswith(png.SIGNATURE):
+                return cls(code, char_id)  # a JPEG: present, not decoded here
+            try:
+                decoded = png.decode(image)
+            except (png.PngError, zlib.error) as e:
+                raise SwfError("bitmap %d holds a PNG that cannot be read: %s" % (char_id, e))
+            rows = [[(a, r, g, b) for r, g, b, a in row] for row in decoded.rows]
+            return cls(code, char_id, decoded.width, decoded.height, rows, image)
         if code not in (DEFINE_BITS_LOSSLESS, DEFINE_BITS_LOSSLESS2):
             return cls(code, char_id)
         fmt, width, height = struct.unpack_from("<BHH", payload, 2)

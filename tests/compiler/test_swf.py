@@ -6,6 +6,7 @@ Run: python3 tests/compiler/test_swf.py
 import os
 import struct
 import sys
+import lzma
 import unittest
 import zlib
 
@@ -27,8 +28,14 @@ def tag(code, payload, long_form=False):
 
 
 def movie(tags, compressed=False, nbits=15, frames=1, version=10):
+    """COMPRESSED: False, "zlib" (or True) or "lzma"."""
     body = rect(nbits) + struct.pack("<HH", 24 << 8, frames) + b"".join(tags) + tag(0, b"")
     length = struct.pack("<I", len(body) + 8)
+    if compressed == "lzma":
+        # The .lzma form is 5 bytes of properties, 8 of size, then the stream.
+        alone = lzma.compress(body, format=lzma.FORMAT_ALONE)
+        stream = alone[13:]
+        return b"ZWS" + bytes([version]) + length + struct.pack("<I", len(stream)) + alone[:5] + stream
     if compressed:
         return b"CWS" + bytes([version]) + length + zlib.compress(body)
     return b"FWS" + bytes([version]) + length + body
@@ -45,7 +52,7 @@ class HeaderAndTags(unittest.TestCase):
     def test_layouts(self):
         payload_short = b"\x01\x00abc"
         payload_long = bytes(range(200))
-        for compressed in (False, True):
+        for compressed in (False, "zlib", "lzma"):
             for nbits in (0, 1, 15, 31):
                 for long_form in (False, True):
                     with self.subTest(compressed=compressed, nbits=nbits, long_form=long_form):
@@ -68,6 +75,7 @@ class HeaderAndTags(unittest.TestCase):
             "length field wrong": bad_length,
             "tag past the end": truncated,
             "bad zlib": b"CWS\x0a" + good[4:8] + b"not zlib data",
+            "bad LZMA": b"ZWS\x0a" + good[4:8] + bytes(4) + b"\x5d\x00\x00\x10\x00" + b"not lzma data",
         }
         for name, data in cases.items():
             with self.subTest(name):
@@ -117,6 +125,22 @@ class Bitmaps(unittest.TestCase):
                 self.assertEqual((bmp.code, bmp.id, bmp.width, bmp.height), (code, 7, 3, 2))
                 self.assertEqual(bmp.pixels, want)
                 self.assertEqual(bmp.pixel(2, 1), want[1][2])
+
+    def test_png_kept_whole_in_a_jpeg_tag(self):
+        # A 2x1 RGBA PNG, one line filtered with Sub: straight, not premultiplied.
+        raw = b"\x01" + bytes([10, 20, 30, 128, 5, 5, 5, 127])
+        ihdr = struct.pack(">IIBBBBB", 2, 1, 8, 6, 0, 0, 0)
+
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+        image = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw))
+                 + chunk(b"IEND", b""))
+        (bmp,) = swf.parse(movie([tag(swf.DEFINE_BITS_JPEG2, b"\x09\x00" + image)])).bitmaps()
+        self.assertEqual((bmp.id, bmp.width, bmp.height, bmp.image, bmp.premultiplied), (9, 2, 1, image, False))
+        self.assertEqual(bmp.pixels, [[(128, 10, 20, 30), (255, 15, 25, 35)]])
+        with self.assertRaises(swf.SwfError):
+            swf.parse(movie([tag(swf.DEFINE_BITS_JPEG2, b"\x09\x00" + image[:40])])).bitmaps()
 
     def test_jpeg_tags_count_as_bitmaps(self):
         m = swf.parse(movie([tag(swf.DEFINE_BITS_JPEG2, b"\x05\x00\xff\xd8\xff\xd9"),

@@ -19,10 +19,12 @@ TEST_F(DirectoryStreamTest, PatternTable) {
     std::string path;
     std::string pattern;
   };
+  // The separator rule of the search layer these tests are built against,
+  // where a backslash and a colon are name characters.
   const Case cases[] = {
-      {"data", "data\\*"}, {"", "*"},        {"C:", "C:*"},       {"d\\", "d\\*"},
-      {"d/", "d/\\*"},     {"a\\b", "a\\b\\*"}, {"..", "..\\*"},
-      {std::string(260, 'p'), std::string(260, 'p') + "\\*"},
+      {"data", "data/*"}, {"", "*"},          {"/", "/*"},     {"d/", "d/*"},
+      {"d\\", "d\\/*"}, {"a\\b", "a\\b/*"}, {"C:", "C:/*"}, {"..", "../*"},
+      {std::string(260, 'p'), std::string(260, 'p') + "/*"},
   };
   for (const Case& c : cases) {
     script = FakeSearchScript{};
@@ -38,7 +40,7 @@ TEST_F(DirectoryStreamTest, PatternTable) {
 TEST_F(DirectoryStreamTest, PathOverTheLimitIsRefusedWithoutASearch) {
   script.entries = {"."};
   EXPECT_EQ(open_directory(std::string(261, 'p').c_str()), nullptr);
-  EXPECT_EQ(open_directory((std::string(259, 'p') + "\\\\").c_str()), nullptr);
+  EXPECT_EQ(open_directory((std::string(259, 'p') + "//").c_str()), nullptr);
   EXPECT_EQ(script.first_calls, 0);
   EXPECT_EQ(directory_error(), ERROR_FILENAME_EXCED_RANGE);
 

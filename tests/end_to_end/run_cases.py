@@ -7,22 +7,26 @@ standard error and xData.as byte for byte.
   run_cases.py --program build/windows/as3embed.exe --windows --runner wine
 
 With --windows the expectations are the Windows program's: CR LF line ends,
-names in the ANSI code page, FormatMessage's words as Wine gives them.
---compare-with LINUX_PROGRAM adds the checks that need both programs.
+FormatMessage's words as Wine gives them; names come in UTF-8 there too.
+--compare-with LINUX_PROGRAM adds the checks that need both programs, and
+--without-manifest PROGRAM those of the Windows program built without its
+manifest, as on a Windows that ignores it.
 """
 
 import argparse
 import os
 import re
 import resource
+import shlex
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # tests/
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 
 import class_text  # noqa: E402
 
@@ -42,7 +46,8 @@ WINDOWS_REASONS = {
     "missing": "Path not found",
     "not_directory": "Invalid name",
     "is_directory": "Access denied",
-    "held_open": "Access denied",
+    "held_open": "it is open in another program (Access denied); close it there and run again",
+    "read_only": "Access denied",
     "too_big": "Invalid argument",
     "no_space": "Disk full",
 }
@@ -51,19 +56,18 @@ WINDOWS_REASONS = {
 WINDOWS = False
 RUNNER = []              # the command it runs under, as Wine
 NEWLINE = b"\n"          # what a line feed becomes in its text output
-NAME_ENCODING = "utf-8"  # how names come back from its directory search
 HOLDER = None            # a program that holds a file open (Windows)
 
 
 def as_written(text):
     """`text` as the program writes it: names in its code, lines ending in NEWLINE."""
-    return text.encode(NAME_ENCODING, "surrogateescape").replace(b"\n", NEWLINE)
+    return text.encode("utf-8", "surrogateescape").replace(b"\n", NEWLINE)
 
 
 def render_class(pictures, sounds):
     """The class text for the given asset names, as the program writes it."""
     def encoded(names):
-        return [n.encode(NAME_ENCODING, "surrogateescape") for n in names]
+        return [n.encode("utf-8", "surrogateescape") for n in names]
     return class_text.render(encoded(pictures), encoded(sounds)).replace(b"\n", NEWLINE)
 
 
@@ -77,16 +81,23 @@ OLD_CLASS = b"// a good xData.as from an earlier run\n"
 BAD_NAME = ", so xData.as will not compile; rename the file to use only letters, digits, '_' and '$'"
 CLASH = ", so xData.as will not compile; keep one and rename or remove the others"
 ODD_ENDING = " is not embedded: only names ending in \".png\" or \".mp3\", in lower case, are; rename it to "
-OUTSIDE_DATA = " found here will be looked for under data/; move them there"
+OUTSIDE_DATA = "xData.as embeds from data/ only, so the %s will be looked for under data/; move %s there"
 NO_OPTIONS = ("as3embed: note: as3embed takes no options; every argument is a directory to scan. "
               "Usage: as3embed [DIRECTORY ...]")
-LONG_PATH = "d" * 200 + "/" + "e" * 60  # 261 characters
+LONG_PATH = "d" * 200 + "/" + "e" * 60  # 261 bytes
+# In the order NTFS keeps: by UTF-16 units through its upper-case table.
+NON_ASCII_NAMES = ["a.png", "\u00e9clair.png", "\u00e9t\u00e9.mp3", "\u03b1.png", "\u03a9.png",
+                   "\u044f.mp3", "\u20ac.png", "\u65e5\u672c.png", "\U0001F600.mp3"]
+NOTHING_SCANNED = "as3embed: no directory could be scanned, so xData.as was left as it was"
 
 # Each case: files and folders to make (a name ending in "/" is a folder),
 # the arguments, and what must come out. "class" is the (pictures, sounds)
-# that xData.as must hold, or "old" when an earlier xData.as must survive.
+# that xData.as must hold, "old" when an earlier xData.as must survive, or
+# "none" when none may be made.
 # "only" names the one platform a case is for; "hold" keeps xData.as open in
-# another program during the run.
+# another program during the run: "keep" to its end, "release" a moment
+# after the program meets it, "interrupt" until the program gets a Ctrl-C.
+# "read_only" makes the earlier xData.as read-only.
 CASES = [
     dict(name="no argument scans data alone",
          files=["data/hero.png", "data/jump.mp3", "data/notes.txt", "other/extra.png"],
@@ -94,32 +105,32 @@ CASES = [
          stdout=[".", "..", "hero.png", "jump.mp3", "notes.txt"],
          klass=(["hero"], ["jump"])),
     dict(name="two arguments are scanned in order and data is not",
-         files=["data/skipped.png", "b/b1.png", "a/a1.png", "a/a2.mp3"],
+         files=["data/skipped.png", "b/b1.png", "a/a0.mp3", "a/a1.png", "a/a2.mp3"],
          args=["b", "a"], status=0,
-         stdout=[".", "..", "b1.png", ".", "..", "a1.png", "a2.mp3"],
-         stderr=["b: warning: xData.as embeds from data/ only, so the 1 asset" + OUTSIDE_DATA,
-                 "a: warning: xData.as embeds from data/ only, so the 2 assets" + OUTSIDE_DATA],
-         klass=(["b1", "a1"], ["a2"])),
+         stdout=[".", "..", "b1.png", ".", "..", "a0.mp3", "a1.png", "a2.mp3"],
+         stderr=["b/b1.png:1: warning: " + OUTSIDE_DATA % ("asset found in b", "it"),
+                 "a/a0.mp3:1: warning: " + OUTSIDE_DATA % ("3 assets found in a", "them")],
+         klass=(["b1", "a1"], ["a0", "a2"])),
     dict(name="the same directory twice gives its assets twice",
          files=["data/hero.png", "data/jump.mp3"],
          args=["data", "data"], status=0,
          stdout=[".", "..", "hero.png", "jump.mp3"] * 2,
-         stderr=["data/hero.png: warning: the field embed_hero is declared 2 times, "
+         stderr=["data/hero.png:1: warning: the field embed_hero is declared 2 times, "
                  "for data/hero.png and data/hero.png" + CLASH,
-                 "data/jump.mp3: warning: the field embed_jump is declared 2 times, "
+                 "data/jump.mp3:1: warning: the field embed_jump is declared 2 times, "
                  "for data/jump.mp3 and data/jump.mp3" + CLASH],
          klass=(["hero", "hero"], ["jump", "jump"])),
     dict(name="an empty argument scans the current directory",
          files=["top.png", "data/inner.png"],
          args=[""], status=0,
          stdout=[".", "..", "data", "top.png"],
-         stderr=[".: warning: xData.as embeds from data/ only, so the 1 asset" + OUTSIDE_DATA],
+         stderr=["top.png:1: warning: " + OUTSIDE_DATA % ("asset found in the current directory", "it")],
          klass=(["top"], [])),
     dict(name="an argument starting with a dash is a path",
          files=["-v/dash.mp3"],
          args=["-v"], status=0,
          stdout=[".", "..", "dash.mp3"],
-         stderr=["-v: warning: xData.as embeds from data/ only, so the 1 asset" + OUTSIDE_DATA],
+         stderr=["-v/dash.mp3:1: warning: " + OUTSIDE_DATA % ("asset found in -v", "it")],
          klass=([], ["dash"])),
     dict(name="names are classified by their exact ending alone",
          files=["data/.png", "data/.mp3", "data/Logo.PNG", "data/a.png.bak", "data/dir.png/",
@@ -127,23 +138,21 @@ CASES = [
          args=[], status=0,
          stdout=[".", "..", ".mp3", ".png", "100%s.png", "a.png.bak", "dir.png", "Logo.PNG",
                  "my sprite.png"],
-         stderr=["data/100%s.png: warning: '%' cannot be part of the field name embed_100%s" + BAD_NAME,
-                 "data/my sprite.png: warning: ' ' cannot be part of the field name embed_my sprite"
+         stderr=["data/100%s.png:1: warning: '%' cannot be part of the field name embed_100%s" + BAD_NAME,
+                 "data/my sprite.png:1: warning: ' ' cannot be part of the field name embed_my sprite"
                  + BAD_NAME,
-                 "data/Logo.PNG: warning: Logo.PNG" + ODD_ENDING + "Logo.png to embed it",
-                 "data/.png: warning: the field embed_ is declared 2 times, for data/.png and data/.mp3"
-                 + CLASH],
+                 "data/Logo.PNG:1: warning: Logo.PNG" + ODD_ENDING + "Logo.png to embed it"],
          klass=(["", "100%s", "dir", "my sprite"], [""])),
     # Wine shows a name that is not UTF-8 on the Linux disk as "?": POSIX only.
     dict(name="warnings escape what would break their line, and change nothing else", only="posix",
          files=["data/two\nlines.png", "data/h\udce9ro.mp3", "data/fine.png", "data/Fine.png"],
          args=["data/"], status=0,
          stdout=[".", "..", "Fine.png", "fine.png", "h\udce9ro.mp3", "two\nlines.png"],
-         stderr=["data/two\\nlines.png: warning: '\\n' breaks the quoted embed path and Dictionary key"
+         stderr=["data/two\\nlines.png:1: warning: '\\n' breaks the quoted embed path and Dictionary key"
                  + BAD_NAME,
-                 "data/h\\xE9ro.mp3: warning: the byte \\xE9, which is not UTF-8 text, cannot be part of "
+                 "data/h\\xE9ro.mp3:1: warning: the byte \\xE9, which is not UTF-8 text, cannot be part of "
                  "the field name embed_h\\xE9ro" + BAD_NAME,
-                 "data/Fine.png: warning: data/Fine.png and data/fine.png differ only in case, so on a "
+                 "data/Fine.png:1: warning: data/Fine.png and data/fine.png differ only in case, so on a "
                  "case-insensitive file system (as on Windows and macOS) they are the same file; "
                  "rename all but one"],
          klass=(["Fine", "fine", "two\nlines"], ["h\udce9ro"])),
@@ -152,36 +161,49 @@ CASES = [
          args=["a", "missing", "c"], status=1,
          stdout=[".", "..", "a1.png", ".", "..", "c1.mp3"],
          stderr=["as3embed: cannot open directory 'missing': {missing}",
-                 "a: warning: xData.as embeds from data/ only, so the 1 asset" + OUTSIDE_DATA,
-                 "c: warning: xData.as embeds from data/ only, so the 1 asset" + OUTSIDE_DATA],
+                 "a/a1.png:1: warning: " + OUTSIDE_DATA % ("asset found in a", "it"),
+                 "c/c1.mp3:1: warning: " + OUTSIDE_DATA % ("asset found in c", "it")],
          klass=(["a1"], ["c1"])),
-    dict(name="no data folder at all still writes the empty class",
-         files=[], args=[], status=1,
+    dict(name="no data folder at all leaves a good xData.as as it was",
+         files=["other/hero.png"], old=True, args=[], status=2,
          stdout=[],
-         stderr=["as3embed: cannot open directory 'data': {missing}"],
-         klass=([], [])),
+         stderr=["as3embed: cannot open directory 'data': {missing}", NOTHING_SCANNED],
+         klass="old"),
     # Windows gives another reason for such a name: POSIX only.
     dict(name="a path that would break its message line is shown escaped", only="posix",
-         files=[], args=["two\nlines"], status=1, stdout=[],
-         stderr=["as3embed: cannot open directory 'two\\nlines': {missing}"],
-         klass=([], [])),
+         files=[], args=["two\nlines"], status=2, stdout=[],
+         stderr=["as3embed: cannot open directory 'two\\nlines': {missing}", NOTHING_SCANNED],
+         klass="none"),
     dict(name="data by another spelling is data",
          files=["data/hero.png", "data/jump.mp3"], args=["data/../data"], status=0,
          stdout=[".", "..", "hero.png", "jump.mp3"], klass=(["hero"], ["jump"])),
     dict(name="a file given as a directory",
-         files=["plain.png"], args=["plain.png"], status=1, stdout=[],
-         stderr=["as3embed: cannot open directory 'plain.png': {not_directory}"],
-         klass=([], [])),
-    dict(name="a dash argument that names nothing",
-         files=[], args=["--help"], status=1, stdout=[],
-         stderr=["as3embed: cannot open directory '--help': {missing}", NO_OPTIONS],
-         klass=([], [])),
-    dict(name="a path over 260 characters is refused, not cut",
+         files=["plain.png"], args=["plain.png"], status=2, stdout=[],
+         stderr=["as3embed: cannot open directory 'plain.png': {not_directory}", NOTHING_SCANNED],
+         klass="none"),
+    dict(name="a dash argument that names nothing leaves a good xData.as as it was",
+         files=["data/hero.png"], old=True, args=["--help"], status=2, stdout=[],
+         stderr=["as3embed: cannot open directory '--help': {missing}", NO_OPTIONS, NOTHING_SCANNED],
+         klass="old"),
+    dict(name="a path over 260 bytes is refused, not cut",
          files=[LONG_PATH[:200] + "/parent.png", LONG_PATH + "/deep.png"],
-         args=[LONG_PATH], status=1, stdout=[],
-         stderr=["as3embed: cannot open directory '%s': the path is longer than 260 characters"
-                 % LONG_PATH],
-         klass=([], [])),
+         args=[LONG_PATH], status=2, stdout=[],
+         stderr=["as3embed: cannot open directory '%s': the path is longer than 260 bytes"
+                 % LONG_PATH, NOTHING_SCANNED],
+         klass="none"),
+    # On Windows a backslash separates folders: POSIX only.
+    dict(name="a backslash is part of a folder's name", only="posix",
+         files=["x\\/inside.png", "x/outside.png"], args=["x\\"], status=0,
+         stdout=[".", "..", "inside.png"],
+         stderr=["x\\/inside.png:1: warning: " + OUTSIDE_DATA % ("asset found in x\\", "it")],
+         klass=(["inside"], [])),
+    # Under Wine the current folder is on drive Z:, so "Z:" is the current folder.
+    dict(name="a path ending in a backslash or a drive's colon gets no second separator",
+         only="windows",
+         files=["data/hero.png", "top.mp3"], args=["data\\", "Z:"], status=0,
+         stdout=[".", "..", "hero.png", ".", "..", "data", "top.mp3"],
+         stderr=["Z:top.mp3:1: warning: " + OUTSIDE_DATA % ("asset found in Z:", "it")],
+         klass=(["hero"], ["top"])),
     dict(name="xData.as being a directory",
          files=["data/hero.png", "xData.as/"], args=[], status=2,
          stdout=[".", "..", "hero.png"],
@@ -203,24 +225,37 @@ CASES = [
          args=[], status=0,
          stdout=[".", "..", "10.png", "2.png", "a.png", "abc.mp3", "AB_c.png", "B.png", "X-2.mp3",
                  "x10.png", "x9.png", "x_1.png", "Zz.mp3", "zz.png", "_u.png"],
-         stderr=["data/X-2.mp3: warning: '-' cannot be part of the field name embed_X-2, so xData.as "
+         stderr=["data/X-2.mp3:1: warning: '-' cannot be part of the field name embed_X-2, so xData.as "
                  "will not compile; rename the file to use only letters, digits, '_' and '$'"],
          klass=(["10", "2", "a", "AB_c", "B", "x10", "x9", "x_1", "zz", "_u"],
                 ["abc", "X-2", "Zz"])),
-    dict(name="names outside ASCII come back in the platform's code (UTF-8, or code page 1252)",
-         files=["data/zebra.png", "data/\u00e9clair.png", "data/\u00fcber.mp3"],
-         args=[], status=0,
-         stdout=[".", "..", "zebra.png", "\u00e9clair.png", "\u00fcber.mp3"],
-         # UTF-8 letters compile; the bytes of code page 1252 are not UTF-8 text.
-         stderr_windows=["data/\\x%02X%s: warning: the byte \\x%02X, which is not UTF-8 text, cannot be part "
-                         "of the field name embed_\\x%02X%s, so xData.as will not compile; rename the file "
-                         "to use only letters, digits, '_' and '$'" % (code, rest + ending, code, code, rest)
-                         for code, rest, ending in [(0xE9, "clair", ".png"), (0xFC, "ber", ".mp3")]],
-         klass=(["zebra", "\u00e9clair"], ["\u00fcber"])),
-    dict(name="xData.as held open by another program keeps it", only="windows", hold=True,
-         files=["data/hero.png"], old=True, args=[], status=2,
+    dict(name="names outside ASCII come in UTF-8, in NTFS's order",
+         files=["data/" + n for n in NON_ASCII_NAMES], args=[], status=0,
+         stdout=[".", ".."] + NON_ASCII_NAMES,
+         stderr=["data/\u20ac.png:1: warning: '\u20ac' (U+20AC) cannot be part of the field name embed_\u20ac"
+                 " for the Flex SDK's mxmlc (the Royale compiler takes it); rename the file to use only letters, "
+                 "digits, '_' and '$'",
+                 "data/\U0001F600.mp3:1: warning: '\U0001F600' (U+1F600) cannot be part of the field name "
+                 "embed_\U0001F600" + BAD_NAME],
+         klass=(["a", "\u00e9clair", "\u03b1", "\u03a9", "\u20ac", "\u65e5\u672c"],
+                ["\u00e9t\u00e9", "\u044f", "\U0001F600"])),
+    dict(name="xData.as held open by another program is retried for 2 s, then kept", only="windows",
+         hold="keep", files=["data/hero.png"], old=True, args=[], status=2,
          stdout=[".", "..", "hero.png"],
          stderr=["as3embed: cannot write 'xData.as': {held_open}"],
+         klass="old", at_least=1.9),
+    dict(name="xData.as let go of 300 ms after the program met it is replaced", only="windows",
+         hold="release", files=["data/hero.png"], old=True, args=[], status=0,
+         stdout=[".", "..", "hero.png"], klass=(["hero"], [])),
+    # Wine turns SIGINT into the console's Ctrl-C; the process then ends
+    # with status 0 under Wine.
+    dict(name="Ctrl-C while xData.as is held removes the temporary file", only="windows",
+         hold="interrupt", files=["data/hero.png"], old=True, args=[], status=None,
+         stdout=[".", "..", "hero.png"], klass="old"),
+    dict(name="a read-only xData.as fails at once with its own reason", only="windows",
+         read_only=True, files=["data/hero.png"], old=True, args=[], status=2,
+         stdout=[".", "..", "hero.png"],
+         stderr=["as3embed: cannot write 'xData.as': {read_only}"],
          klass="old"),
 ]
 
@@ -275,6 +310,23 @@ def leftovers(root):
     return sorted(n for n in os.listdir(root) if n.startswith("xData.as") and n != "xData.as")
 
 
+def run_while_held(program, args, root, holder, action):
+    """Runs the program while `holder` holds xData.as; once its temporary
+    file shows (it has met the held file), lets go or interrupts it."""
+    process = subprocess.Popen(RUNNER + [program] + args, cwd=root, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    deadline = time.monotonic() + 20
+    while not leftovers(root) and process.poll() is None and time.monotonic() < deadline:
+        time.sleep(0.01)
+    if action == "release":
+        time.sleep(0.3)
+        holder.stdin.close()
+    elif action == "interrupt":
+        process.send_signal(signal.SIGINT)
+    out, err = process.communicate(timeout=60)
+    return subprocess.CompletedProcess(process.args, process.returncode, out, err)
+
+
 def check_case(program, case):
     platform = "windows" if WINDOWS else "posix"
     if case.get("only", platform) != platform:
@@ -288,15 +340,25 @@ def check_case(program, case):
                 f.write(OLD_CLASS)
         if case.get("hold") and HOLDER is None:
             return "no --holder given"
+        if case.get("read_only"):
+            os.chmod(xdata, 0o444)
         holder = hold_open(xdata) if case.get("hold") else None
         if case.get("hold") and holder is None:
             return ["the holder could not open xData.as"]
-        result = run(program, case["args"], root, case.get("fsize_limit"))
+        started = time.monotonic()
+        if case.get("hold") in ("release", "interrupt"):
+            result = run_while_held(program, case["args"], root, holder, case["hold"])
+        else:
+            result = run(program, case["args"], root, case.get("fsize_limit"))
+        took = time.monotonic() - started
         if holder:
-            holder.stdin.close()
+            if not holder.stdin.closed:
+                holder.stdin.close()
             holder.wait(timeout=60)
 
-        if result.returncode != case["status"]:
+        if took < case.get("at_least", 0):
+            problems.append("gave up after %.2f s" % took)
+        if case["status"] is not None and result.returncode != case["status"]:
             problems.append("status %d, expected %d" % (result.returncode, case["status"]))
         expected_out = as_written("".join(n + "\n" for n in case["stdout"]))
         if result.stdout != expected_out:
@@ -310,6 +372,9 @@ def check_case(program, case):
         if klass == "old":
             if open(xdata, "rb").read() != OLD_CLASS:
                 problems.append("the earlier xData.as was changed")
+        elif klass == "none":
+            if os.path.lexists(xdata):
+                problems.append("xData.as was made")
         elif klass == "dir":
             if not os.path.isdir(xdata):
                 problems.append("the xData.as directory was replaced")
@@ -380,10 +445,32 @@ def check_deleted_working_directory(program):
         result = subprocess.run([program], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 preexec_fn=enter_and_remove, timeout=60)
         expected = ("as3embed: cannot open directory 'data': {missing}\n"
-                    "as3embed: cannot write 'xData.as': {missing}\n").format(**REASONS).encode()
+                    + NOTHING_SCANNED + "\n").format(**REASONS).encode()
         if (result.returncode, result.stdout, result.stderr) != (2, b"", expected):
             return ["status %d, stdout %r, stderr %r"
                     % (result.returncode, result.stdout, result.stderr)]
+        return []
+
+
+def check_console(program):
+    """In a console window names show as they were named. Wine gives a program
+    run on a terminal a console, whose code page (437 here) would show the
+    UTF-8 bytes of `é` as `Ã©`; script(1) makes the terminal."""
+    if not WINDOWS:
+        return "a console window is Windows' own"
+    if not shutil.which("script"):
+        return "no script(1) to run Wine on a terminal"
+    names = ["\u00e9.png", "\u03a9.mp3", "\u65e5\u672c.png"]
+    with tempfile.TemporaryDirectory(prefix="as3embed-e2e-") as root:
+        make_tree(root, ["data/" + n for n in names])
+        command = " ".join(shlex.quote(part) for part in RUNNER + [program])
+        result = subprocess.run(["script", "-qec", command, "/dev/null"], cwd=root, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        # What the terminal shows, less the console's cursor movements.
+        screen = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", result.stdout)
+        missing = [name for name in names if name.encode("utf-8") not in screen]
+        if result.returncode != 0 or missing:
+            return ["status %d, %s not shown: %r" % (result.returncode, missing, screen)]
         return []
 
 
@@ -445,8 +532,7 @@ def outcome(command, files):
         return result.returncode, result.stdout, result.stderr, got
 
 
-# Folders of ASCII names that either program must turn into the same bytes,
-# but for CR LF.
+# Folders that either program must turn into the same bytes, but for CR LF.
 COMPARED_FOLDERS = [
     ("no asset", ["data/readme.txt"]),
     ("case, digits and underscores",
@@ -455,6 +541,7 @@ COMPARED_FOLDERS = [
                             "Logo.PNG", "dir.png/", "notes.txt"]]),
     ("the demo's assets", ["data/hero.png", "data/tile_2.png", "data/jump.mp3", "data/readme.txt"]),
     ("names of 255 characters", ["data/" + "n" * 251 + ".png", "data/" + "s" * 251 + ".mp3"]),
+    ("names outside ASCII", ["data/" + n for n in NON_ASCII_NAMES] + ["data/\u00c9clair.png", "data/\u0430.png"]),
 ]
 
 
@@ -472,18 +559,28 @@ def check_same_on_linux(linux_program, program, files):
     return []
 
 
-def check_code_page(linux_program, program):
-    """A name outside ASCII: its UTF-8 bytes on Linux, code page 1252 on Windows."""
-    files = ["data/\u00e9.png"]
-    linux = outcome([linux_program], files)
-    windows = outcome(RUNNER + [program], files)
+def check_without_manifest(program):
+    """A Windows that ignores the manifest gives names in code page 1252, with
+    best fit: each such picture or sound is warned about by its true name's
+    listing; the echo and xData.as keep the names as the search gave them."""
+    files = ["data/" + n for n in ["a.png", "\u00e9.png", "\u03a9.png", "\u65e5\u672c.mp3", "notes\u00e9.txt"]]
+    status, out, err, klass = outcome(RUNNER + [program], files)
+    code_page = ("Windows gave this name in code page 1252, which cannot hold it as it is named, so "
+                 "xData.as will not compile or may embed another file; rename the file using only ASCII "
+                 "letters, digits and '_'")
+    # In the order Wine sorts a listing in.
+    expected_out = b".\r\n..\r\na.png\r\nnotes\xe9.txt\r\n\xe9.png\r\nO.png\r\n??.mp3\r\n"
+    expected_warnings = [b"data/\\xE9.png:1: warning: " + code_page.encode(),
+                         b"data/O.png:1: warning: " + code_page.encode(),
+                         b"data/??.mp3:1: warning: " + code_page.encode()]
     problems = []
-    if linux[1] != b".\n..\n\xc3\xa9.png\n" or b"embed_\xc3\xa9:Class" not in linux[3]:
-        problems.append("Linux gave %r" % (linux,))
-    if windows[1] != b".\r\n..\r\n\xe9.png\r\n" or b"embed_\xe9:Class" not in windows[3]:
-        problems.append("Windows gave %r" % (windows,))
-    if windows[3] != linux[3].replace(b"\xc3\xa9", b"\xe9").replace(b"\n", b"\r\n"):
-        problems.append("the two xData.as differ in more than that name and CR LF")
+    if (status, out) != (0, expected_out):
+        problems.append("status %d, stdout %r, expected %r" % (status, out, expected_out))
+    lines = err.split(b"\r\n")
+    if lines[:3] != expected_warnings:
+        problems.append("stderr %r" % err)
+    if klass != class_text.render([b"a", b"\xe9", b"O"], [b"??"]).replace(b"\n", b"\r\n"):
+        problems.append("xData.as %r" % klass)
     return problems
 
 
@@ -496,13 +593,11 @@ def compared_with_linux(linux_program, program):
     checks = [("the same folder on Linux and Windows: %s" % name,
                lambda files=files: check_same_on_linux(linux_program, program, files))
               for name, files in COMPARED_FOLDERS]
-    checks.append(("a name outside ASCII on Linux and Windows",
-                   lambda: check_code_page(linux_program, program)))
     return checks
 
 
 def main():
-    global WINDOWS, RUNNER, NEWLINE, NAME_ENCODING, HOLDER, REASONS
+    global WINDOWS, RUNNER, NEWLINE, HOLDER, REASONS
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--program", required=True)
     parser.add_argument("--windows", action="store_true",
@@ -510,12 +605,14 @@ def main():
     parser.add_argument("--holder", help="the program that holds a file open (Windows)")
     parser.add_argument("--compare-with", metavar="LINUX_PROGRAM",
                         help="the Linux program, to compare the Windows one with")
+    parser.add_argument("--without-manifest", metavar="PROGRAM",
+                        help="the Windows program built without its manifest")
     parser.add_argument("--runner", nargs=argparse.REMAINDER, default=[],
                         help="the command the program runs under, to the end of the line")
     options = parser.parse_args()
     program = os.path.abspath(options.program)
     if options.windows:
-        WINDOWS, NEWLINE, NAME_ENCODING, REASONS = True, b"\r\n", "cp1252", WINDOWS_REASONS
+        WINDOWS, NEWLINE, REASONS = True, b"\r\n", WINDOWS_REASONS
         RUNNER = options.runner
         HOLDER = options.holder and os.path.abspath(options.holder)
         # Wine takes the code page and the language of its messages from the
@@ -528,10 +625,14 @@ def main():
         ("a closed pipe ends the echo quietly", lambda: check_closed_pipe(program)),
         ("a failing standard output is told once", lambda: check_failing_stdout(program)),
         ("a deleted working directory", lambda: check_deleted_working_directory(program)),
+        ("a console window shows the names as named", lambda: check_console(program)),
         ("xData.as has the size its lines add up to", lambda: check_sizes(program)),
     ]
     if options.compare_with:
         checks += compared_with_linux(os.path.abspath(options.compare_with), program)
+    if options.without_manifest:
+        checks.append(("without the manifest, names outside ASCII are warned about",
+                       lambda: check_without_manifest(os.path.abspath(options.without_manifest))))
     failed = skipped = 0
     for name, check in checks:
         problems = check()

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,14 @@ void expect(const std::string& text, std::size_t* at, const std::string& part, c
   *at += part.size();
 }
 
-// The lines of one kind, each name in its two places per line.
+// The lines of one kind, each name in its two places per line; the field of
+// a name in `renamed` ends in "$mp3".
 void expect_lines(const std::string& text, std::size_t* at, const Names& names, const char* before,
-                  const char* between, const char* after, const char* what) {
-  for (const std::string& name : names) expect(text, at, before + name + between + name + after, what);
+                  const char* between, const char* after, const char* what, const std::set<std::string>& renamed = {}) {
+  for (const std::string& name : names) {
+    const std::string field = renamed.count(name) != 0 ? name + "$mp3" : name;
+    expect(text, at, before + name + between + field + after, what);
+  }
 }
 
 }  // namespace
@@ -70,11 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t expected_size = 278;
   bool line_feed_in_a_name = false;
   for (const std::string& name : pictures) expected_size += 107 + 4 * name.size();
-  for (const std::string& name : sounds) expected_size += 105 + 4 * name.size();
+  // A sound named like a picture has the field embed_NAME$mp3: 4 more bytes in each of its lines.
+  const std::set<std::string> renamed(pictures.begin(), pictures.end());
+  for (const std::string& name : sounds) expected_size += 105 + 4 * name.size() + 8 * renamed.count(name);
   for (const Names* names : {&pictures, &sounds}) {
     for (const std::string& name : *names) line_feed_in_a_name |= name.find('\n') != std::string::npos;
   }
-  require(text.size() == expected_size, "278 bytes, 107 + 4n per picture and 105 + 4n per sound");
+  require(text.size() == expected_size,
+          "278 bytes, 107 + 4n per picture and 105 + 4n per sound, 8 more for a sound named like a picture");
   if (!line_feed_in_a_name) {
     std::size_t lines = 0;
     for (char c : text) lines += c == '\n';
@@ -94,13 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                ":Class; \n", "a picture's embed line");
   expect(text, &at, empty.substr(picture_embeds, sound_embeds - picture_embeds), "the gap");
   expect_lines(text, &at, sounds, "   [Embed(source = \"data/", ".mp3\")] private static var embed_",
-               ":Class; \n", "a sound's embed line");
+               ":Class; \n", "a sound's embed line", renamed);
   expect(text, &at, empty.substr(sound_embeds, picture_entries - sound_embeds), "loadPic's head");
   expect_lines(text, &at, pictures, "   dict[\"", "\"] = (new embed_", ").bitmapData; \n",
                "a picture's dictionary line");
   expect(text, &at, empty.substr(picture_entries, sound_entries - picture_entries), "loadSnd's head");
   expect_lines(text, &at, sounds, "   dict[\"", "\"] = (new embed_", ") as Sound; \n",
-               "a sound's dictionary line");
+               "a sound's dictionary line", renamed);
   expect(text, &at, empty.substr(sound_entries), "the class tail");
   require(at == text.size(), "nothing after the class");
   return 0;

@@ -1,6 +1,6 @@
-// Any path through the stream's pattern building: the pattern is the path,
-// a backslash unless it is empty or ends in a backslash or a colon, and
-// "*"; a path over the limit is refused with nothing written.
+// Any path through the stream's pattern building, over the POSIX search
+// layer: the pattern is the path, a slash unless it is empty or ends in a
+// slash, and "*"; a path over the limit is refused with nothing written.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     require(made, "a path within the limit gets its pattern");
     std::string expected = path;
-    if (!path.empty() && path.back() != '\\' && path.back() != ':') expected += '\\';
+    if (!path.empty() && path.back() != '/') expected += '/';
     expected += '*';
     require(std::memcmp(pattern.get(), expected.c_str(), expected.size() + 1) == 0,
-            "the pattern is the path, a backslash where needed, and *");
+            "the pattern is the path, a slash where needed, and *");
     untouched_from = expected.size() + 1;
   }
   for (std::size_t i = untouched_from; i < room; ++i) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "diagnostics.h"
 #include "directory_stream.h"
 #include "file_text.h"
 #include "name_lists.h"
+#include "system.h"
 #include "temp_dir.h"
 
 namespace {
@@ -84,6 +86,38 @@ TEST(ScanDirectory, EchoesEveryEntryAndAppendsInOrder) {
   EXPECT_EQ(assets.directories[1].path, dir.path);
   EXPECT_EQ(assets.directories[1].first_picture, 4u);
   EXPECT_EQ(assets.directories[1].first_sound, 1u);
+}
+
+// The record of one scan of `path`, made after a sound from elsewhere, so
+// that the directory's own counts do not start at zero.
+ScannedDirectory record_of_scan(const std::string& path) {
+  AssetLists assets;
+  add_name(&assets.sound_names, "earlier");
+  std::FILE* out = std::tmpfile();
+  Echo echo = start_echo(out);
+  EXPECT_TRUE(scan_directory(path.c_str(), &assets, &echo));
+  finish_echo(&echo);
+  std::fclose(out);
+  return assets.directories.at(0);
+}
+
+// The warnings name a directory's first asset, which the lists alone cannot tell.
+TEST(ScanDirectory, RecordsWhetherTheFirstAssetWasASound) {
+  struct Case {
+    std::vector<const char*> files;
+    bool sound_first;
+  };
+  const Case cases[] = {
+      {{"a.mp3", "b.png"}, true},
+      {{"a.png", "b.mp3"}, false},
+      {{"a.txt", "A.PNG", "b.mp3", "c.png"}, true},
+      {{"a.txt"}, false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    for (const char* name : c.files) dir.add_file(name);
+    EXPECT_EQ(record_of_scan(dir.path).sound_first, c.sound_first) << c.files[0];
+  }
 }
 
 TEST(ScanDirectory, MissingDirectoryIsReportedAndAddsNothing) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "file_text.h"
 #include "name_lists.h"
@@ -63,6 +65,38 @@ TEST(ClassText, NamesAreWrittenAsTheyAre) {
   }
 }
 
+// A sound whose name is also a picture's gets the field embed_NAME$mp3 in
+// both of its lines; every other line is as the templates give it.
+TEST(ClassText, ASoundNamedLikeAPictureHasAFieldOfItsOwn) {
+  struct Case {
+    const char* what;
+    Names pictures;
+    Names sounds;
+    std::vector<std::string> sound_fields;  // in the order of the sounds
+  };
+  const Case cases[] = {
+      {"a sprite and its sound", {"jet", "flare"}, {"flare", "boom", "jet"}, {"flare$mp3", "boom", "jet$mp3"}},
+      {"the empty name", {""}, {""}, {"$mp3"}},
+      {"only the exact name: not another case, not a longer name", {"Jet", "jet2"}, {"jet", "jet2x"}, {"jet", "jet2x"}},
+      {"the same sound twice", {"jet"}, {"jet", "jet"}, {"jet$mp3", "jet$mp3"}},
+      {"a sound already ending in $mp3", {"x"}, {"x$mp3", "x"}, {"x$mp3", "x$mp3"}},
+      {"no picture", {}, {"jet"}, {"jet"}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = class_text(c.pictures, c.sounds);
+    std::string expected = class_text(c.pictures, {});
+    std::string declarations, entries;
+    for (std::size_t i = 0; i < c.sounds.size(); ++i) {
+      declarations += "   [Embed(source = \"data/" + c.sounds[i] + ".mp3\")] private static var embed_" +
+                      c.sound_fields[i] + ":Class; \n";
+      entries += "   dict[\"" + c.sounds[i] + "\"] = (new embed_" + c.sound_fields[i] + ") as Sound; \n";
+    }
+    expected.insert(expected.find("\n\n  public static function loadPic") + 1, declarations);
+    expected.insert(expected.find("  }//loadsnd"), entries);
+    EXPECT_EQ(text, expected) << c.what;
+  }
+}
+
 // Any list of names, of any bytes but NUL: the size and the line count follow
 // from the names alone, and each name stands whole in both of its lines.
 TEST(ClassText, SizeFollowsTheNames) {
@@ -76,10 +110,13 @@ TEST(ClassText, SizeFollowsTheNames) {
         std::string name;
         std::size_t length = random() % 12;
         for (std::size_t j = 0; j < length; ++j) name += static_cast<char>(' ' + random() % 95);
-        expected_size += (kind == 0 ? 107 : 105) + 4 * name.size();
         lists[kind].push_back(name);
       }
     }
+    // A sound named like a picture has the field embed_NAME$mp3.
+    const std::set<std::string> renamed(lists[0].begin(), lists[0].end());
+    for (const std::string& name : lists[0]) expected_size += 107 + 4 * name.size();
+    for (const std::string& name : lists[1]) expected_size += 105 + 4 * name.size() + 8 * renamed.count(name);
     std::string text = class_text(lists[0], lists[1]);
     EXPECT_EQ(text.size(), expected_size);
     EXPECT_EQ(line_count(text), 17 + 2 * (lists[0].size() + lists[1].size()));
@@ -94,10 +131,11 @@ TEST(ClassText, SizeFollowsTheNames) {
     }
     for (const std::string& name : lists[1]) {
       std::size_t listed = static_cast<std::size_t>(std::count(lists[1].begin(), lists[1].end(), name));
+      const std::string field = renamed.count(name) != 0 ? name + "$mp3" : name;
       EXPECT_EQ(occurrences(text, "\n   [Embed(source = \"data/" + name + ".mp3\")] private static var embed_" +
-                                      name + ":Class; \n"),
+                                      field + ":Class; \n"),
                 listed);
-      EXPECT_EQ(occurrences(text, "\n   dict[\"" + name + "\"] = (new embed_" + name + ") as Sound; \n"), listed);
+      EXPECT_EQ(occurrences(text, "\n   dict[\"" + name + "\"] = (new embed_" + field + ") as Sound; \n"), listed);
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 
 #include "class_file.h"
@@ -113,6 +114,25 @@ TEST(WriteSeam, AFailureAtAnyCallKeepsTheOldFile) {
       EXPECT_EQ(dir.entry_count(), 1u) << "a temporary file was left at call " << fail_at;
     }
   }
+}
+
+// Out of memory partway reaches the run, which reports it; the file writer
+// only has to leave nothing behind.
+bool out_of_memory_at_second_call(void* stream, const char* bytes, std::size_t length) {
+  if (++plan.calls == 2) throw std::bad_alloc();
+  return write_to_stream(stream, bytes, length);
+}
+
+TEST(WriteSeam, OutOfMemoryPartwayKeepsTheOldFileAndLeavesNothing) {
+  TempDir dir;
+  std::string path = dir.path + "/xData.as";
+  { std::ofstream(path) << "old"; }
+  plan = FaultPlan{};
+  EXPECT_THROW(write_class_file(path.c_str(), many_pictures, many_sounds, out_of_memory_at_second_call),
+               std::bad_alloc);
+  EXPECT_EQ(plan.calls, 2);
+  EXPECT_EQ(file_text(path), "old");
+  EXPECT_EQ(dir.entry_count(), 1u);
 }
 
 TEST(WriteSeam, WithNoFailureTheFileIsReplaced) {

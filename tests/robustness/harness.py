@@ -33,7 +33,7 @@ def errors_only(stderr):
     """Standard error less the warnings about names, which have tests of
     their own: these checks are about the errors alone."""
     return b"".join(line for line in stderr.splitlines(keepends=True)
-                    if line.startswith(b"as3embed: ") or b": warning: " not in line)
+                    if line.startswith(b"as3embed: ") or b":1: warning: " not in line)
 
 
 def run(program, cwd, args=(), fsize_limit=None):

@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -28,7 +27,7 @@ TEST(InterruptDeathTest, RemovesTheTemporaryFileAndKeepsTheOldOne) {
           std::string why;
           if (!begin_replacement(target.c_str(), &file, &why)) std::_Exit(3);
           std::fputs("half a class", file.stream);
-          if (std::filesystem::exists(file.temporary_path)) std::raise(signal_number);
+          std::raise(signal_number);
           std::_Exit(4);
         },
         testing::KilledBySignal(signal_number), "")

@@ -15,6 +15,7 @@ struct Scanned {
   Names pictures;
   Names sounds;
   Names odd_endings;
+  bool sound_first = false;
 };
 
 AssetLists scanned(const std::vector<Scanned>& directories) {
@@ -22,7 +23,8 @@ AssetLists scanned(const std::vector<Scanned>& directories) {
   for (const Scanned& d : directories) {
     assets.directories.push_back(ScannedDirectory{d.path, static_cast<std::uint32_t>(name_count(assets.picture_names)),
                                                   static_cast<std::uint32_t>(name_count(assets.sound_names)),
-                                                  static_cast<std::uint32_t>(name_count(assets.odd_endings))});
+                                                  static_cast<std::uint32_t>(name_count(assets.odd_endings)),
+                                                  d.sound_first});
     for (const std::string& n : d.pictures) add_name(&assets.picture_names, n);
     for (const std::string& n : d.sounds) add_name(&assets.sound_names, n);
     for (const std::string& n : d.odd_endings) add_name(&assets.odd_endings, n);
@@ -52,72 +54,100 @@ TEST(ReportNameWarnings, OneLinePerProblemAndNoneWhenAllIsWell) {
   const Case cases[] = {
       {"good names", {{"data", {"hero", "tile_2", "", "2up", "coin$"}, {"jump"}, {}}}, ""},
       {"non-ASCII letters", {{"data", {"h\xC3\xA9ro", "\xE6\x97\xA5\xE6\x9C\xAC"}, {"e\xCC\x81"}, {}}}, ""},
-      {"data spelt other ways", {{"./data/", {"a"}, {}, {}}, {"data\\", {"b"}, {}, {}}, {"data//", {"c"}, {}, {}}}, ""},
+      {"data spelt other ways", {{"./data/", {"a"}, {}, {}}, {".//data", {"b"}, {}, {}}, {"data//", {"c"}, {}, {}}}, ""},
       {"a picture and a sound that differ in case", {{"data", {"Hero"}, {"hero"}, {}}}, ""},
       {"a space",
        {{"data", {"my sprite"}, {}, {}}},
-       "data/my sprite.png: warning: ' ' cannot be part of the field name embed_my sprite" + will_not_compile},
+       "data/my sprite.png:1: warning: ' ' cannot be part of the field name embed_my sprite" + will_not_compile},
       {"a non-ASCII symbol in a sound",
-       {{"data", {}, {"5\xE2\x82\xAC"}, {}}},
-       "data/5\xE2\x82\xAC.mp3: warning: '\xE2\x82\xAC' (U+20AC) cannot be part of the field name embed_5\xE2\x82\xAC" +
+       {{"data", {}, {"done\xE2\x9C\x93"}, {}}},
+       "data/done\xE2\x9C\x93.mp3:1: warning: '\xE2\x9C\x93' (U+2713) cannot be part of the field name "
+       "embed_done\xE2\x9C\x93" +
            will_not_compile},
+      {"a currency sign, which only the Flex SDK rejects",
+       {{"data", {"5\xE2\x82\xAC"}, {}, {}}},
+       "data/5\xE2\x82\xAC.png:1: warning: '\xE2\x82\xAC' (U+20AC) cannot be part of the field name embed_5\xE2\x82\xAC "
+       "for the Flex SDK's mxmlc (the Royale compiler takes it); rename the file to use only letters, digits, '_' "
+       "and '$'\n"},
       {"a character past U+FFFF",
        {{"data", {"\xF0\x9F\x98\x80"}, {}, {}}},
-       "data/\xF0\x9F\x98\x80.png: warning: '\xF0\x9F\x98\x80' (U+1F600) cannot be part of the field name "
+       "data/\xF0\x9F\x98\x80.png:1: warning: '\xF0\x9F\x98\x80' (U+1F600) cannot be part of the field name "
        "embed_\xF0\x9F\x98\x80" +
            will_not_compile},
       {"a byte that is not UTF-8, escaped",
        {{"data", {}, {"h\xE9ro"}, {}}},
-       "data/h\\xE9ro.mp3: warning: the byte \\xE9, which is not UTF-8 text, cannot be part of the field name "
+       "data/h\\xE9ro.mp3:1: warning: the byte \\xE9, which is not UTF-8 text, cannot be part of the field name "
        "embed_h\\xE9ro" +
            will_not_compile},
       {"a double quote",
        {{"data", {"say\"hi\""}, {}, {}}},
-       "data/say\"hi\".png: warning: '\"' breaks the quoted embed path and Dictionary key" + will_not_compile},
+       "data/say\"hi\".png:1: warning: '\"' breaks the quoted embed path and Dictionary key" + will_not_compile},
       {"a line break, escaped so that the warning stays one line",
        {{"data", {"two\nlines"}, {}, {}}},
-       "data/two\\nlines.png: warning: '\\n' breaks the quoted embed path and Dictionary key" + will_not_compile},
+       "data/two\\nlines.png:1: warning: '\\n' breaks the quoted embed path and Dictionary key" + will_not_compile},
       {"an ending in capitals",
        {{"data", {}, {}, {"Logo.PNG", "a b.Mp3"}}},
-       "data/Logo.PNG: warning: Logo.PNG is not embedded: only names ending in \".png\" or \".mp3\", in lower case, "
+       "data/Logo.PNG:1: warning: Logo.PNG is not embedded: only names ending in \".png\" or \".mp3\", in lower case, "
        "are; rename it to Logo.png to embed it\n"
-       "data/a b.Mp3: warning: a b.Mp3 is not embedded: only names ending in \".png\" or \".mp3\", in lower case, "
+       "data/a b.Mp3:1: warning: a b.Mp3 is not embedded: only names ending in \".png\" or \".mp3\", in lower case, "
        "are; rename it to a b.mp3 to embed it\n"},
-      {"assets outside data, once per directory, before its names",
-       {{"extra", {"tile", "a-b"}, {"blip"}, {}}, {"", {"top"}, {}, {}}, {"more/", {}, {}, {"x.PNG"}}},
-       "extra: warning: xData.as embeds from data/ only, so the 3 assets found here will be looked for under data/; "
-       "move them there\n"
-       "extra/a-b.png: warning: '-' cannot be part of the field name embed_a-b" +
+      {"assets outside data, once per directory at its first asset, before its names",
+       {{"extra", {"tile", "a-b"}, {"blip"}, {}},
+        {"", {"top"}, {}, {}},
+        {"more/", {}, {}, {"x.PNG"}},
+        {"./snd", {"pic"}, {"first", "second"}, {}, true},
+        {"only_sounds", {}, {"s"}, {}}},
+       "extra/tile.png:1: warning: xData.as embeds from data/ only, so the 3 assets found in extra will be looked for "
+       "under data/; move them there\n"
+       "extra/a-b.png:1: warning: '-' cannot be part of the field name embed_a-b" +
            will_not_compile +
-           ".: warning: xData.as embeds from data/ only, so the 1 asset found here will be looked for under data/; "
-           "move them there\n"
-           "more/x.PNG: warning: x.PNG is not embedded: only names ending in \".png\" or \".mp3\", in lower case, "
-           "are; rename it to x.png to embed it\n"},
-      {"a picture and a sound of one name",
-       {{"data", {"hero"}, {"hero"}, {}}},
-       "data/hero.png: warning: the field embed_hero is declared 2 times, for data/hero.png and data/hero.mp3" +
+           "top.png:1: warning: xData.as embeds from data/ only, so the asset found in the current directory will be "
+           "looked for under data/; move it there\n"
+           "more/x.PNG:1: warning: x.PNG is not embedded: only names ending in \".png\" or \".mp3\", in lower case, "
+           "are; rename it to x.png to embed it\n"
+           "./snd/first.mp3:1: warning: xData.as embeds from data/ only, so the 3 assets found in ./snd will be looked "
+           "for under data/; move them there\n"
+           "only_sounds/s.mp3:1: warning: xData.as embeds from data/ only, so the asset found in only_sounds will be "
+           "looked for under data/; move it there\n"},
+      {"a picture and a sound of one name have fields of their own", {{"data", {"hero", ""}, {"hero", ""}, {}}}, ""},
+      {"a picture and a sound of one name, found twice: each field twice",
+       {{"data", {"jet"}, {"jet"}, {}}, {"data", {"jet"}, {"jet"}, {}}},
+       "data/jet.png:1: warning: the field embed_jet is declared 2 times, for data/jet.png and data/jet.png" +
+           declared_twice +
+           "data/jet.mp3:1: warning: the field embed_jet$mp3 is declared 2 times, for data/jet.mp3 and data/jet.mp3" +
+           declared_twice},
+      {"a name ending in $mp3 beside a picture and a sound of its stem",
+       {{"data", {"x", "y$mp3"}, {"x$mp3", "x", "y"}, {}}},
+       "data/x$mp3.mp3:1: warning: the field embed_x$mp3 is declared 2 times, for data/x$mp3.mp3 and data/x.mp3" +
+           declared_twice},
+      {"a picture ending in $mp3, twice, beside a sound of its stem: one line for the field",
+       {{"data", {"y$mp3", "y$mp3", "y"}, {"y"}, {}}},
+       "data/y$mp3.png:1: warning: the field embed_y$mp3 is declared 3 times, for data/y$mp3.png, data/y$mp3.png and "
+       "data/y.mp3" +
            declared_twice},
       {"one directory twice: its names are told about once, the fields twice",
        {{"data", {"my sprite"}, {}, {}}, {"./data", {"my sprite"}, {}, {}}},
-       "data/my sprite.png: warning: ' ' cannot be part of the field name embed_my sprite" + will_not_compile +
-           "data/my sprite.png: warning: the field embed_my sprite is declared 2 times, for data/my sprite.png and "
+       "data/my sprite.png:1: warning: ' ' cannot be part of the field name embed_my sprite" + will_not_compile +
+           "data/my sprite.png:1: warning: the field embed_my sprite is declared 2 times, for data/my sprite.png and "
            "./data/my sprite.png" +
            declared_twice},
       {"a directory named again after others is not gone through again",
        {{"data", {"a b"}, {}, {}}, {"extra", {}, {}, {}}, {"data/", {}, {"x"}, {}}, {"./data", {"c d"}, {}, {}}},
-       "data/a b.png: warning: ' ' cannot be part of the field name embed_a b" + will_not_compile},
+       "data/a b.png:1: warning: ' ' cannot be part of the field name embed_a b" + will_not_compile},
       {"every place of a clash, in the order found",
-       {{"data", {"hero"}, {"hero"}, {}}, {"extra\\", {"hero"}, {}, {}}},
-       "extra\\: warning: xData.as embeds from data/ only, so the 1 asset found here will be looked for under data/; "
-       "move them there\n"
-       "data/hero.png: warning: the field embed_hero is declared 3 times, for data/hero.png, extra\\hero.png and "
-       "data/hero.mp3" +
+       {{"data", {"hero"}, {"hero"}, {}}, {"extra/", {"hero"}, {}, {}}, {"more", {"hero"}, {}, {}}},
+       "extra/hero.png:1: warning: xData.as embeds from data/ only, so the asset found in extra/ will be looked for "
+       "under data/; move it there\n"
+       "more/hero.png:1: warning: xData.as embeds from data/ only, so the asset found in more will be looked for "
+       "under data/; move it there\n"
+       "data/hero.png:1: warning: the field embed_hero is declared 3 times, for data/hero.png, extra/hero.png and "
+       "more/hero.png" +
            declared_twice},
       {"names that differ only in case, one place per spelling",
        {{"data", {"Hero", "hero", "HERO"}, {"x"}, {}}, {"data", {"hero"}, {"X"}, {}}},
-       "data/hero.png: warning: the field embed_hero is declared 2 times, for data/hero.png and data/hero.png" +
-           declared_twice + "data/Hero.png: warning: data/Hero.png, data/hero.png and data/HERO.png" + one_file +
-           "data/x.mp3: warning: data/x.mp3 and data/X.mp3" + one_file},
+       "data/hero.png:1: warning: the field embed_hero is declared 2 times, for data/hero.png and data/hero.png" +
+           declared_twice + "data/Hero.png:1: warning: data/Hero.png, data/hero.png and data/HERO.png" + one_file +
+           "data/x.mp3:1: warning: data/x.mp3 and data/X.mp3" + one_file},
   };
   for (const Case& c : cases) EXPECT_EQ(warnings_for(scanned(c.directories)), c.warnings) << c.what;
 }
@@ -126,25 +156,37 @@ TEST(ReportNameWarnings, NamesAddedBeforeAnyScanHaveNoDirectory) {
   AssetLists assets;
   add_name(&assets.picture_names, "a b");
   EXPECT_EQ(warnings_for(assets),
-            "a b.png: warning: ' ' cannot be part of the field name embed_a b" + will_not_compile);
+            "a b.png:1: warning: ' ' cannot be part of the field name embed_a b" + will_not_compile);
 }
 
 TEST(EntryPath, JoinsWithOneSlash) {
   EXPECT_EQ(entry_path("data", "hero.png"), "data/hero.png");
   EXPECT_EQ(entry_path("data/", "hero.png"), "data/hero.png");
+#ifdef _WIN32
   EXPECT_EQ(entry_path("data\\", "hero.png"), "data\\hero.png");
+#else
+  EXPECT_EQ(entry_path("data\\", "hero.png"), "data\\/hero.png");  // the folder "data\"
+#endif
   EXPECT_EQ(entry_path("", "hero.png"), "hero.png");
   EXPECT_EQ(entry_path("/", "hero.png"), "/hero.png");
 }
 
 TEST(IsDataDirectory, TakesDataSpeltAnyPlainWay) {
-  for (const char* path :
-       {"data", "data/", "./data", "./data/", "data//", ".//data", "././data", "data\\", ".\\data"}) {
+  for (const char* path : {"data", "data/", "./data", "./data/", "data//", ".//data", "././data"}) {
     EXPECT_TRUE(is_data_directory(path)) << path;
   }
   for (const char* path :
        {"", ".", "./", "Data", "DATA", "data2", "dat", "/data", "../data", "data/x", "x/data", "data/."}) {
     EXPECT_FALSE(is_data_directory(path)) << path;
+  }
+  // A backslash separates folders on Windows only; elsewhere "data\\" is
+  // another folder.
+  for (const char* path : {"data\\", ".\\data"}) {
+#ifdef _WIN32
+    EXPECT_TRUE(is_data_directory(path)) << path;
+#else
+    EXPECT_FALSE(is_data_directory(path)) << path;
+#endif
   }
   EXPECT_EQ(plain_directory("./"), "");
   EXPECT_EQ(plain_directory("."), "");

@@ -1,0 +1,93 @@
+#include "temporary_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t random_digits = 16;
+constexpr const char* temporary_ending = ".tmp";
+
+std::uint64_t random_bits() {
+  std::uint64_t bits = 0;
+  if (getentropy(&bits, sizeof bits) == 0) return bits;
+  // No entropy source: the time, the process and a count still differ
+  // between the runs that could meet in one folder.
+  static std::uint64_t count = 0;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  bits = static_cast<std::uint64_t>(now.tv_sec) * 1000000007u + static_cast<std::uint64_t>(now.tv_nsec);
+  bits ^= (static_cast<std::uint64_t>(getpid()) << 32) ^ ++count;
+  return bits * 0x9E3779B97F4A7C15u;
+}
+
+bool is_temporary_name(const char* name, const std::string& base) {
+  const std::size_t length = std::strlen(name);
+  const std::size_t ending = std::strlen(temporary_ending);
+  if (length != base.size() + 1 + random_digits + ending) return false;
+  if (std::memcmp(name, base.data(), base.size()) != 0 || name[base.size()] != '.') return false;
+  for (std::size_t i = base.size() + 1; i < base.size() + 1 + random_digits; ++i) {
+    if (std::strchr("0123456789abcdef", name[i]) == nullptr || name[i] == '\0') return false;
+  }
+  return std::strcmp(name + length - ending, temporary_ending) == 0;
+}
+
+// Opens the entry without following a link or waiting on a FIFO; a file of
+// ours may have been given a mode without read permission.
+int open_entry(int folder, const char* name) {
+  const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = openat(folder, name, O_RDONLY | flags);
+  return fd >= 0 ? fd : openat(folder, name, O_WRONLY | flags);
+}
+
+bool is_stale(int folder, const char* name, int fd) {
+  struct stat found {}, now {};
+  if (fstat(fd, &found) != 0 || !S_ISREG(found.st_mode) || found.st_uid != geteuid()) return false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+  // Still the file that was locked under that name.
+  return fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == found.st_dev &&
+         now.st_ino == found.st_ino;
+}
+
+}  // namespace
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string temporary_name(const std::string& target) {
+  static const char digits[] = "0123456789abcdef";
+  std::uint64_t bits = random_bits();
+  std::string name = target + ".";
+  for (std::size_t i = 0; i < random_digits; ++i, bits >>= 4) name += digits[bits & 0xF];
+  return name + temporary_ending;
+}
+
+void remove_stale_temporaries(const std::string& target) {
+  const std::string base = name_of(target);
+  DIR* dir = opendir(folder_of(target).c_str());
+  if (dir == nullptr) return;
+  const int folder = dirfd(dir);
+  while (const dirent* entry = readdir(dir)) {
+    if (!is_temporary_name(entry->d_name, base)) continue;
+    const int fd = open_entry(folder, entry->d_name);
+    if (fd < 0) continue;
+    if (is_stale(folder, entry->d_name, fd)) unlinkat(folder, entry->d_name, 0);
+    close(fd);
+  }
+  closedir(dir);
+}

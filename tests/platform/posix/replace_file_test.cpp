@@ -1,0 +1,99 @@
+// The POSIX replacement on the real disk: the stale temporary files it
+// removes and those it must leave, and what the new file keeps of the old.
+#include "replace_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "file_text.h"
+#include "temp_dir.h"
+#include "temporary_files.h"
+
+namespace {
+
+bool replace(const std::string& target, const std::string& text, std::string* why) {
+  ReplacementFile file;
+  if (!begin_replacement(target.c_str(), &file, why)) return false;
+  std::fputs(text.c_str(), file.stream);
+  return commit_replacement(&file, why);
+}
+
+TEST(TemporaryName, IsFreshEachTimeAndBesideTheTarget) {
+  const std::string a = temporary_name("dir/xData.as"), b = temporary_name("dir/xData.as");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.rfind("dir/xData.as.", 0), 0u) << a;
+  EXPECT_EQ(a.size(), std::string("dir/xData.as.").size() + 16 + 4) << a;
+  EXPECT_EQ(a.substr(a.size() - 4), ".tmp");
+}
+
+// Only the unlocked regular files of our own naming go: a live run's file,
+// in any namespace, keeps its lock until its rename.
+TEST(StaleTemporaries, OnlyUnlockedFilesOfOurNamingGo) {
+  TempDir dir;
+  const std::string target = dir.path + "/xData.as";
+  const std::string stale = temporary_name(target), live = temporary_name(target);
+  const std::string folder_of_ours = temporary_name(target), link_of_ours = temporary_name(target);
+  { std::ofstream(stale) << "killed"; }
+  { std::ofstream(live) << "writing"; }
+  int held = open(live.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  ASSERT_EQ(mkdir(folder_of_ours.c_str(), 0755), 0);
+  ASSERT_EQ(symlink(stale.c_str(), link_of_ours.c_str()), 0);
+  const char* kept_names[] = {"xData.as.0123456789abcdeg.tmp", "xData.as.0123456789abcdef.tmp~",
+                              "xData.as.12345-0.tmp", "other.as.0123456789abcdef.tmp"};
+  for (const char* name : kept_names) dir.add_file(name);
+
+  remove_stale_temporaries(target);
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_EQ(file_text(live), "writing");
+  EXPECT_TRUE(std::filesystem::is_directory(folder_of_ours));
+  EXPECT_TRUE(std::filesystem::is_symlink(link_of_ours));
+  for (const char* name : kept_names) EXPECT_TRUE(std::filesystem::exists(dir.path + "/" + name)) << name;
+  close(held);
+
+  // Once its run has ended, the live file is stale too; a replacement
+  // cleans up on its way.
+  std::string why;
+  ASSERT_TRUE(replace(target, "new", &why)) << why;
+  EXPECT_FALSE(std::filesystem::exists(live));
+  EXPECT_EQ(file_text(target), "new");
+}
+
+TEST(Replacement, KeepsThePermissionBitsOfTheOldFile) {
+  TempDir dir;
+  const std::string target = dir.path + "/xData.as";
+  for (mode_t mode : {0600, 0640, 0664, 0604}) {
+    { std::ofstream(target) << "old"; }
+    ASSERT_EQ(chmod(target.c_str(), mode), 0);
+    std::string why;
+    ASSERT_TRUE(replace(target, "new", &why)) << why;
+    struct stat now {};
+    ASSERT_EQ(stat(target.c_str(), &now), 0);
+    EXPECT_EQ(now.st_mode & 0777, mode);
+    EXPECT_EQ(file_text(target), "new");
+  }
+  EXPECT_EQ(dir.entry_count(), 1u);
+}
+
+TEST(Replacement, ALinkNamedLikeTheTargetIsReplacedNotWrittenThrough) {
+  TempDir dir;
+  const std::string target = dir.path + "/xData.as", pointed = dir.path + "/elsewhere";
+  { std::ofstream(pointed) << "keep"; }
+  ASSERT_EQ(chmod(pointed.c_str(), 0444), 0);
+  ASSERT_EQ(symlink(pointed.c_str(), target.c_str()), 0);
+  std::string why;
+  ASSERT_TRUE(replace(target, "new", &why)) << why;
+  EXPECT_FALSE(std::filesystem::is_symlink(target));
+  EXPECT_EQ(file_text(target), "new");
+  EXPECT_EQ(file_text(pointed), "keep");
+}
+
+}  // namespace

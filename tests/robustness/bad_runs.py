@@ -1,0 +1,301 @@
+#!/usr/bin/env python3
+"""Ordinary mishaps that must do no harm: kills during the write in PID
+namespaces, an address-space limit, a protected xData.as run as another
+user, and runs that scan nothing. Each case checks the status, the message,
+xData.as before and after, and what is left beside it.
+
+  bad_runs.py --program build/ci/as3embed [--no-memory-limit]
+"""
+
+import argparse
+import errno
+import os
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+
+import class_text  # noqa: E402
+import harness  # noqa: E402
+
+NOBODY = 65534
+KILLS = 40
+NOTHING_SCANNED = b"as3embed: no directory could be scanned, so xData.as was left as it was\n"
+DENIED = ("as3embed: cannot write 'xData.as': %s\n" % os.strerror(errno.EACCES)).encode()
+
+
+def allowed(command):
+    return subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+
+def in_new_pid_namespace(command):
+    # --kill-child: killing unshare kills the program, which is PID 1 inside.
+    return ["unshare", "--pid", "--fork", "--kill-child"] + command
+
+
+def live_in_group(group):
+    """Whether a process of the group still runs: a zombie has ended, though
+    it stays in the group until some init reaps it."""
+    for pid in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError, ValueError):
+            continue
+        if int(fields[2]) == group and fields[0] != "Z":
+            return True
+    return False
+
+
+def wait_until_gone(group):
+    """Until no process of the group runs, the program inside included."""
+    deadline = time.monotonic() + 10
+    while live_in_group(group) and time.monotonic() < deadline:
+        time.sleep(0.005)
+
+
+def temporaries(work):
+    return [(n, os.path.getsize(os.path.join(work, n))) for n in harness.leftovers(work)]
+
+
+def check_kills(program, root, figures):
+    """SIGKILLs at random moments of the class's writing, in runs in fresh
+    PID namespaces (so every run is PID 1); then, beside a killed run's file
+    and a file still locked by a live process of another namespace, a run
+    that must succeed and remove the first alone."""
+    if not allowed(in_new_pid_namespace(["true"])):
+        return None
+    work = os.path.join(root, "kills")
+    entries = [b"asset_number_%06d.png" % i for i in range(20000)]
+    harness.make_files(work, [b"data/" + n for n in entries])
+    whole = class_text.class_of(entries)
+    xdata = os.path.join(work, "xData.as")
+    echo = harness.echo_of(class_text.listing_order(entries))
+    command = in_new_pid_namespace([program])
+
+    def start():
+        """A run held until its echo is read whole: then it has the class to
+        write. A session of its own, so that one signal reaches unshare and
+        the program at once, and the program's end can be waited for."""
+        run = subprocess.Popen(command, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
+        read = 0
+        while read < len(echo):
+            piece = run.stdout.read1(1 << 16)
+            if not piece:
+                break
+            read += len(piece)
+        return run
+
+    run = start()
+    echoed = time.monotonic()
+    run.communicate()
+    writing = time.monotonic() - echoed
+
+    problems, whole_left, landed = [], 0, 0
+    chance = random.Random(13)
+    for _ in range(KILLS):
+        before = os.stat(xdata).st_ino
+        run = start()
+        time.sleep(chance.uniform(0, writing))
+        os.killpg(run.pid, signal.SIGKILL)
+        run.communicate()
+        wait_until_gone(run.pid)
+        content = harness.read_or_none(xdata)
+        if content != whole:
+            problems.append("after a kill xData.as is %s" % ("absent" if content is None else "torn"))
+        elif os.stat(xdata).st_ino == before:
+            landed += 1
+        # Killed between naming its file and renaming it, a run leaves the
+        # whole class under a temporary name, for the next run to remove;
+        # a part of a class left anywhere is a fault.
+        for name, _ in temporaries(work):
+            if harness.read_or_none(os.path.join(work, name)) == whole:
+                whole_left += 1
+                os.remove(os.path.join(work, name))
+    left = temporaries(work)
+    figures["kills"] = "%d kills in PID namespaces while the class was written (%.3f s), %d before the" \
+        " rename: %d partial files left (%d bytes), %d whole ones" % (
+            KILLS, writing, landed, len(left), sum(size for _, size in left), whole_left)
+    # Kills that all came after the rename would show nothing.
+    if landed == 0:
+        problems.append("no kill came before the rename")
+    problems += ["a kill left %s (%d bytes)" % entry for entry in left]
+
+    # A killed run's file (unlocked), and a live run's (locked from another
+    # namespace): the next run removes the first alone, and still succeeds.
+    stale = os.path.join(work, "xData.as.00000000deadbeef.tmp")
+    live = os.path.join(work, "xData.as.0000000012345678.tmp")
+    for path in (stale, live):
+        with open(path, "wb") as f:
+            f.write(b"half a class")
+    holder = subprocess.Popen(in_new_pid_namespace(
+        [sys.executable, "-c", "import fcntl,sys; f=open(sys.argv[1]); fcntl.flock(f, fcntl.LOCK_EX);"
+         " print('held', flush=True); sys.stdin.read()", live]),
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    try:
+        if holder.stdout.readline().strip() != b"held":
+            return problems + ["the holder could not lock its file"]
+        result = subprocess.run(command, cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if (result.returncode, harness.read_or_none(xdata)) != (0, whole):
+            problems.append("the run after the kills: status %d" % result.returncode)
+        if os.path.exists(stale):
+            problems.append("a killed run's file was not removed")
+        if harness.read_or_none(live) != b"half a class":
+            problems.append("a live run's locked file was touched")
+    finally:
+        holder.stdin.close()
+        holder.wait()
+    return problems
+
+
+def check_memory_limits(program, root, figures):
+    """Address-space limits from too little to enough: each run either
+    writes the whole class or fails with one line, the earlier xData.as kept,
+    no temporary file and no core."""
+    work = os.path.join(root, "memory")
+    entries = [b"asset_with_a_longer_name_%06d.png" % i for i in range(50000)]
+    harness.make_files(work, [b"data/" + n for n in entries])
+    whole = class_text.class_of(entries)
+    xdata = os.path.join(work, "xData.as")
+    problems, outcomes = [], []
+    for mebibytes in range(4, 26, 2):
+        with open(xdata, "wb") as f:
+            f.write(harness.OLD_CLASS)
+        result = subprocess.run(["prlimit", "--as=%d" % (mebibytes << 20), "--core=unlimited", program],
+                                cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        errors = harness.errors_only(result.stderr)
+        content = harness.read_or_none(xdata)
+        if result.returncode == 0 and errors == b"" and content == whole:
+            outcomes.append("%d MiB: written" % mebibytes)
+        elif (result.returncode == 2 and errors.startswith(b"as3embed: out of memory while ")
+              and errors.count(b"\n") == 1 and content == harness.OLD_CLASS):
+            outcomes.append("%d MiB: %s" % (mebibytes, errors.split(b" while ")[1].split(b",")[0].decode()))
+        elif result.returncode == 127 and content == harness.OLD_CLASS:
+            outcomes.append("%d MiB: cannot start" % mebibytes)
+        else:
+            problems.append("%d MiB: status %d, stderr %r, xData.as %s" % (
+                mebibytes, result.returncode, errors[-200:], "kept" if content == harness.OLD_CLASS
+                else "changed"))
+        left = [n for n in os.listdir(work) if n != "data" and n != "xData.as"]
+        if left:
+            problems.append("%d MiB: left %s" % (mebibytes, left))
+            for name in left:
+                os.remove(os.path.join(work, name))
+    if not any(o.endswith("written") for o in outcomes) or not any("scanning" in o for o in outcomes):
+        problems.append("the limits tried did not both fail and succeed: %s" % outcomes)
+    figures["memory"] = "; ".join(outcomes)
+    return problems
+
+
+def as_user(uid, gid):
+    return ["setpriv", "--reuid=%d" % uid, "--regid=%d" % gid, "--clear-groups"]
+
+
+# Who runs, the earlier xData.as (owner, mode) or none, and what must follow:
+# the status, the message, and the new file's owner and mode, or "old".
+PROTECTED = [
+    ("another user's file in a folder both may write", NOBODY, (0, 0o644), 2, DENIED, "old"),
+    ("a read-only file of the user's own", NOBODY, (NOBODY, 0o444), 2, DENIED, "old"),
+    ("a file the user may write keeps its mode", NOBODY, (NOBODY, 0o640), 0, b"", (NOBODY, 0o640)),
+    ("no earlier file: the user's, with the usual mode", NOBODY, None, 0, b"", (NOBODY, 0o644)),
+    ("root replacing another user's file keeps its owner", 0, (NOBODY, 0o600), 0, b"", (NOBODY, 0o600)),
+]
+
+
+def check_protected(program, root, figures):
+    if os.geteuid() != 0 or not allowed(as_user(NOBODY, NOBODY) + ["true"]):
+        return None
+    project = os.path.join(root, "protected")
+    harness.make_files(project, [b"data/hero.png"])
+    os.chmod(root, 0o755)
+    os.chmod(project, 0o777)
+    whole = class_text.render([b"hero"], [])
+    xdata = os.path.join(project, "xData.as")
+    problems, rows = [], []
+    for name, user, earlier, status, message, after in PROTECTED:
+        if os.path.lexists(xdata):
+            os.remove(xdata)
+        if earlier:
+            with open(xdata, "wb") as f:
+                f.write(harness.OLD_CLASS)
+            os.chown(xdata, earlier[0], earlier[0])
+            os.chmod(xdata, earlier[1])
+        result = subprocess.run(as_user(user, user) + [program], cwd=project, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, preexec_fn=lambda: os.umask(0o022))
+        got = (result.returncode, harness.errors_only(result.stderr))
+        state = os.stat(xdata) if os.path.exists(xdata) else None
+        if got != (status, message):
+            problems.append("%s: status %d, stderr %r" % ((name,) + got))
+        if after == "old":
+            if harness.read_or_none(xdata) != harness.OLD_CLASS or (state.st_uid, state.st_mode & 0o777) != earlier:
+                problems.append("%s: the earlier xData.as was changed" % name)
+        elif harness.read_or_none(xdata) != whole or (state.st_uid, state.st_gid, state.st_mode & 0o777) != (
+                after[0], after[0], after[1]):
+            problems.append("%s: xData.as is not the class with owner %d and mode %o" % ((name,) + after))
+        if harness.leftovers(project):
+            problems.append("%s: left %s" % (name, harness.leftovers(project)))
+        rows.append("%s: %d" % (name, result.returncode))
+    figures["protected"] = "; ".join(rows)
+    return problems
+
+
+def check_nothing_scanned(program, root, figures):
+    """A typo or an option: xData.as keeps its bytes, its inode and its time."""
+    project = os.path.join(root, "typo")
+    harness.make_files(project, [b"data/hero.png"])
+    xdata = os.path.join(project, "xData.as")
+    with open(xdata, "wb") as f:
+        f.write(harness.OLD_CLASS)
+    os.utime(xdata, (1000000000, 1000000000))
+    before = os.stat(xdata)
+    problems = []
+    for args in (["dat"], ["--help"], ["dat", "--help"]):
+        result = harness.run(program, project, args)
+        after = os.stat(xdata)
+        if result.returncode != 2 or not result.stderr.endswith(NOTHING_SCANNED):
+            problems.append("%s: status %d, stderr %r" % (args, result.returncode, result.stderr))
+        if (after.st_ino, after.st_mtime_ns, harness.read_or_none(xdata)) != (
+                before.st_ino, before.st_mtime_ns, harness.OLD_CLASS):
+            problems.append("%s: xData.as was touched" % args)
+    figures["nothing scanned"] = "typo, --help: status 2, xData.as untouched"
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--no-memory-limit", action="store_true",
+                        help="skip the address-space limits (a sanitizer cannot start under them)")
+    options = parser.parse_args()
+    program = os.path.abspath(options.program)
+    checks = [("nothing scanned", check_nothing_scanned), ("kills", check_kills),
+              ("protected xData.as", check_protected)]
+    if not options.no_memory_limit:
+        checks.append(("memory limits", check_memory_limits))
+    problems, figures = [], {}
+    root = tempfile.mkdtemp(prefix="as3embed-bad-runs-")
+    try:
+        for name, check in checks:
+            found = check(program, root, figures)
+            if found is None:
+                # In CI a check that cannot run fails instead of being skipped.
+                if os.environ.get("CI"):
+                    problems.append("%s: not allowed here, so not checked" % name)
+                print("SKIP  %s (not allowed here)" % name)
+                continue
+            print("%s  %s" % ("FAIL" if found else "ok  ", name))
+            problems += ["%s: %s" % (name, p) for p in found]
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    return harness.finish("bad runs", problems, "; ".join("%s: %s" % item for item in figures.items()))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
