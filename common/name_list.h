@@ -4,21 +4,21 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
+
+#include "growing_array.h"
 
 struct NameList {
-  std::string bytes;                 // every name, one after the other
-  std::vector<std::uint32_t> ends;   // where each name ends in `bytes`
+  GrowingArray<char> bytes;           // every name, one after the other
+  GrowingArray<std::uint32_t> ends;   // where each name ends in `bytes`
 };
 
 void add_name(NameList* list, std::string_view name);
 
-inline std::size_t name_count(const NameList& list) { return list.ends.size(); }
+inline std::size_t name_count(const NameList& list) { return list.ends.count; }
 
 // The name at `index`, valid until the list next grows.
 inline std::string_view name_at(const NameList& list, std::size_t index) {
-  std::size_t start = index == 0 ? 0 : list.ends[index - 1];
-  return std::string_view(list.bytes).substr(start, list.ends[index] - start);
+  std::size_t start = index == 0 ? 0 : list.ends.items[index - 1];
+  return std::string_view(list.bytes.items + start, list.ends.items[index] - start);
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "growing_array.h"
 #include "upcase_table.h"
 #include "utf8.h"
 
@@ -37,7 +38,7 @@ struct ListedName {
 struct Search {
   std::vector<std::unique_ptr<char[]>> blocks;
   std::size_t used = block_size;  // of the last block
-  std::vector<ListedName> order;
+  GrowingArray<ListedName> order;  // grows without copying, see growing_array.h
   std::size_t next = 0;
 };
 
@@ -248,28 +249,77 @@ bool read_listing(DIR* dir, Search* search) {
     } else {
       fill_key(name, listed.length, listed.key);
     }
-    search->order.push_back(listed);
+    append(&search->order, &listed, 1);
   }
 }
 
+bool key_before(const ListedName& a, const ListedName& b) {
+  return a.key[0] != b.key[0] ? a.key[0] < b.key[0] : a.key[1] < b.key[1];
+}
+
+// Byte `place` (0 to 15) of a key, in the order the key compares.
+unsigned key_byte(const ListedName& listed, unsigned place) {
+  return static_cast<unsigned>(listed.key[place / word_size] >> (56 - 8 * (place % word_size))) & 0xff;
+}
+
+// Below this many names a comparison sort beats another pass of buckets.
+constexpr std::size_t few_names = 64;
+
+// Sorts names by their keys, a byte at a time from the first (a radix sort
+// of the most significant byte first, through `scratch`), so that the many
+// names sharing a start are not compared over and over. Byte 0 ends a key:
+// the names in its bucket have equal keys from there on.
+void sort_by_key_bytes(ListedName* names, ListedName* scratch, std::size_t count, unsigned place) {
+  while (count >= few_names && place < 2 * word_size) {
+    std::size_t starts[257] = {};
+    for (std::size_t i = 0; i < count; ++i) ++starts[key_byte(names[i], place) + 1];
+    if (starts[key_byte(names[0], place) + 1] == count) {
+      // One bucket holds them all: nothing to move at this byte.
+      if (key_byte(names[0], place) == 0) return;
+      ++place;
+      continue;
+    }
+    for (unsigned b = 0; b < 256; ++b) starts[b + 1] += starts[b];
+    std::size_t next[256];
+    std::memcpy(next, starts, sizeof next);
+    for (std::size_t i = 0; i < count; ++i) scratch[next[key_byte(names[i], place)]++] = names[i];
+    std::memcpy(names, scratch, count * sizeof *names);
+    for (unsigned b = 1; b < 256; ++b) {
+      std::size_t size = starts[b + 1] - starts[b];
+      if (size > 1) sort_by_key_bytes(names + starts[b], scratch, size, place + 1);
+    }
+    return;
+  }
+  if (place < 2 * word_size) std::sort(names, names + count, key_before);
+}
+
+void sort_by_keys(ListedName* names, std::size_t count) {
+  if (count < few_names) {
+    std::sort(names, names + count, key_before);
+    return;
+  }
+  GrowingArray<ListedName> scratch;
+  append(&scratch, names, count);
+  sort_by_key_bytes(names, scratch.items, count, 0);
+}
+
 void sort_listing(Search* search) {
-  auto& order = search->order;
-  auto leaders = std::stable_partition(order.begin(), order.end(), [&](const ListedName& n) {
+  ListedName* const begin = search->order.items;
+  ListedName* const end = begin + search->order.count;
+  // In place: the sort below decides the order of the rest anyway.
+  ListedName* const leaders = std::partition(begin, end, [&](const ListedName& n) {
     return rank(name_of(*search, n)) < 2;
   });
-  std::sort(order.begin(), leaders, [&](const ListedName& a, const ListedName& b) {
+  std::sort(begin, leaders, [&](const ListedName& a, const ListedName& b) {
     return rank(name_of(*search, a)) < rank(name_of(*search, b));
   });
   // By the keys alone first, which never reads the blocks; then each run of
   // equal keys by the whole names, read once and compared in the cache.
-  const auto by_key = [](const ListedName& a, const ListedName& b) {
-    return a.key[0] != b.key[0] ? a.key[0] < b.key[0] : a.key[1] < b.key[1];
-  };
-  std::sort(leaders, order.end(), by_key);
-  for (auto run = leaders; run != order.end();) {
-    auto run_end = std::find_if(run + 1, order.end(), [&](const ListedName& n) { return by_key(*run, n); });
+  sort_by_keys(leaders, static_cast<std::size_t>(end - leaders));
+  for (ListedName* run = leaders; run != end;) {
+    ListedName* run_end = std::find_if(run + 1, end, [&](const ListedName& n) { return key_before(*run, n); });
     if (run_end - run > 1) {
-      for (auto n = run; n != run_end; ++n) __builtin_prefetch(name_of(*search, *n));
+      for (ListedName* n = run; n != run_end; ++n) __builtin_prefetch(name_of(*search, *n));
       std::sort(run, run_end, [&](const ListedName& a, const ListedName& b) { return comes_before(*search, a, b); });
     }
     run = run_end;
@@ -282,11 +332,11 @@ constexpr std::size_t read_ahead = 16;
 
 // Hands out the next entry, cut to fit the record if it must be.
 bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
-  if (search->next >= search->order.size()) return false;
-  if (search->next + read_ahead < search->order.size()) {
-    __builtin_prefetch(name_of(*search, search->order[search->next + read_ahead]));
+  if (search->next >= search->order.count) return false;
+  if (search->next + read_ahead < search->order.count) {
+    __builtin_prefetch(name_of(*search, search->order.items[search->next + read_ahead]));
   }
-  const ListedName& listed = search->order[search->next++];
+  const ListedName& listed = search->order.items[search->next++];
   std::size_t length = std::min<std::size_t>(listed.length, MAX_PATH - 1);
   std::memcpy(data->cFileName, name_of(*search, listed), length);
   data->cFileName[length] = '\0';
