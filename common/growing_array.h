@@ -39,18 +39,22 @@ struct GrowingArray {
   ~GrowingArray() { std::free(items); }
 };
 
-// Appends `n` values, doubling the room when they do not fit; out of
+// Makes room for `n` more values, doubling the room until they fit; out of
 // memory is std::bad_alloc, as for any allocation of the program.
 template <typename T>
+void ensure_room(GrowingArray<T>* array, std::size_t n) {
+  if (array->capacity - array->count >= n) return;
+  std::size_t capacity = array->capacity < 256 ? 256 : array->capacity;
+  while (capacity - array->count < n) capacity *= 2;
+  void* grown = std::realloc(array->items, capacity * sizeof(T));
+  if (grown == nullptr) throw std::bad_alloc();
+  array->items = static_cast<T*>(grown);
+  array->capacity = capacity;
+}
+
+template <typename T>
 void append(GrowingArray<T>* array, const T* values, std::size_t n) {
-  if (array->capacity - array->count < n) {
-    std::size_t capacity = array->capacity < 256 ? 256 : array->capacity;
-    while (capacity - array->count < n) capacity *= 2;
-    void* grown = std::realloc(array->items, capacity * sizeof(T));
-    if (grown == nullptr) throw std::bad_alloc();
-    array->items = static_cast<T*>(grown);
-    array->capacity = capacity;
-  }
+  ensure_room(array, n);
   if (n > 0) std::memcpy(array->items + array->count, values, n * sizeof(T));
   array->count += n;
 }

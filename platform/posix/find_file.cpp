@@ -138,13 +138,14 @@ int compare_units(const char* x, std::size_t x_length, const char* y, std::size_
 
 // A name's folded form is its folded units, each written as UTF-8 writes a
 // code point of that value (a surrogate takes three bytes): bytes that sort
-// as the units do, and for a name in ASCII its bytes with a-z made A-Z. The
-// key holds the form's first 16 bytes, padded with NULs.
-void fill_key(const char* name, std::size_t length, std::uint64_t key[2]) {
-  unsigned char form[2 * word_size + 2] = {};
+// as the units do, and for a name in ASCII its bytes with a-z made A-Z.
+// Writes the form until at least `wanted` bytes are written or the name ends
+// (up to two bytes past `wanted`), and returns its size. The whole form of a
+// name takes at most three bytes per byte of the name.
+std::size_t write_folded_form(const char* name, std::size_t length, std::size_t wanted, unsigned char* form) {
   std::size_t size = 0;
   UnitReader reader{name, length};
-  while (size < 2 * word_size) {
+  while (size < wanted) {
     std::uint16_t unit = upcase_unit(next_unit(&reader));
     if (unit == 0) break;
     if (unit < 0x80) {
@@ -158,6 +159,13 @@ void fill_key(const char* name, std::size_t length, std::uint64_t key[2]) {
       form[size++] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
     }
   }
+  return size;
+}
+
+// The key holds the form's first 16 bytes, padded with NULs.
+void fill_key(const char* name, std::size_t length, std::uint64_t key[2]) {
+  unsigned char form[2 * word_size + 2] = {};
+  write_folded_form(name, length, 2 * word_size, form);
   key[0] = word_at(reinterpret_cast<const char*>(form));
   key[1] = word_at(reinterpret_cast<const char*>(form + word_size));
 }
@@ -303,6 +311,36 @@ void sort_by_keys(ListedName* names, std::size_t count) {
   sort_by_key_bytes(names, scratch.items, count, 0);
 }
 
+// A long run of names outside ASCII that tie on their keys: each name's
+// whole folded form is made once, and the forms compared as bytes, rather
+// than decoding both names again at every comparison.
+void sort_by_whole_forms(const Search& search, ListedName* names, std::size_t count) {
+  struct Formed {
+    ListedName listed;
+    std::size_t form;  // where its folded form starts in `forms`
+    std::size_t size;
+  };
+  GrowingArray<Formed> formed;
+  GrowingArray<unsigned char> forms;
+  for (std::size_t i = 0; i < count; ++i) {
+    const ListedName& listed = names[i];
+    const std::size_t room = 3 * std::size_t{listed.length} + 3;
+    ensure_room(&forms, room);
+    const std::size_t size = write_folded_form(name_of(search, listed), listed.length, room, forms.items + forms.count);
+    const Formed one{listed, forms.count, size};
+    append(&formed, &one, 1);
+    forms.count += size;
+  }
+  std::sort(formed.items, formed.items + count, [&](const Formed& a, const Formed& b) {
+    const int by_form = std::memcmp(forms.items + a.form, forms.items + b.form, std::min(a.size, b.size));
+    if (by_form != 0) return by_form < 0;
+    if (a.size != b.size) return a.size < b.size;
+    return compare_units(name_of(search, a.listed), a.listed.length, name_of(search, b.listed), b.listed.length,
+                         false, 0) < 0;
+  });
+  for (std::size_t i = 0; i < count; ++i) names[i] = formed.items[i].listed;
+}
+
 void sort_listing(Search* search) {
   ListedName* const begin = search->order.items;
   ListedName* const end = begin + search->order.count;
@@ -320,7 +358,12 @@ void sort_listing(Search* search) {
     ListedName* run_end = std::find_if(run + 1, end, [&](const ListedName& n) { return key_before(*run, n); });
     if (run_end - run > 1) {
       for (ListedName* n = run; n != run_end; ++n) __builtin_prefetch(name_of(*search, *n));
-      std::sort(run, run_end, [&](const ListedName& a, const ListedName& b) { return comes_before(*search, a, b); });
+      if (std::all_of(run, run_end, [](const ListedName& n) { return n.only_ascii; }) ||
+          static_cast<std::size_t>(run_end - run) < few_names) {
+        std::sort(run, run_end, [&](const ListedName& a, const ListedName& b) { return comes_before(*search, a, b); });
+      } else {
+        sort_by_whole_forms(*search, run, static_cast<std::size_t>(run_end - run));
+      }
     }
     run = run_end;
   }
