@@ -274,10 +274,11 @@ unsigned key_byte(const ListedName& listed, unsigned place) {
 constexpr std::size_t few_names = 64;
 
 // Sorts names by their keys, a byte at a time from the first (a radix sort
-// of the most significant byte first, through `scratch`), so that the many
-// names sharing a start are not compared over and over. Byte 0 ends a key:
-// the names in its bucket have equal keys from there on.
-void sort_by_key_bytes(ListedName* names, ListedName* scratch, std::size_t count, unsigned place) {
+// of the most significant byte first, moving the names into their buckets in
+// place), so that the many names sharing a start are not compared over and
+// over. Byte 0 ends a key: the names in its bucket have equal keys from there
+// on.
+void sort_by_key_bytes(ListedName* names, std::size_t count, unsigned place) {
   while (count >= few_names && place < 2 * word_size) {
     std::size_t starts[257] = {};
     for (std::size_t i = 0; i < count; ++i) ++starts[key_byte(names[i], place) + 1];
@@ -290,26 +291,27 @@ void sort_by_key_bytes(ListedName* names, ListedName* scratch, std::size_t count
     for (unsigned b = 0; b < 256; ++b) starts[b + 1] += starts[b];
     std::size_t next[256];
     std::memcpy(next, starts, sizeof next);
-    for (std::size_t i = 0; i < count; ++i) scratch[next[key_byte(names[i], place)]++] = names[i];
-    std::memcpy(names, scratch, count * sizeof *names);
+    for (unsigned b = 0; b < 256; ++b) {
+      while (next[b] < starts[b + 1]) {
+        // Carry the name at the bucket's next place to its own bucket, and
+        // the one found there on, until one belongs here.
+        ListedName moving = names[next[b]];
+        for (unsigned d = key_byte(moving, place); d != b; d = key_byte(moving, place)) {
+          std::swap(moving, names[next[d]++]);
+        }
+        names[next[b]++] = moving;
+      }
+    }
     for (unsigned b = 1; b < 256; ++b) {
       std::size_t size = starts[b + 1] - starts[b];
-      if (size > 1) sort_by_key_bytes(names + starts[b], scratch, size, place + 1);
+      if (size > 1) sort_by_key_bytes(names + starts[b], size, place + 1);
     }
     return;
   }
   if (place < 2 * word_size) std::sort(names, names + count, key_before);
 }
 
-void sort_by_keys(ListedName* names, std::size_t count) {
-  if (count < few_names) {
-    std::sort(names, names + count, key_before);
-    return;
-  }
-  GrowingArray<ListedName> scratch;
-  append(&scratch, names, count);
-  sort_by_key_bytes(names, scratch.items, count, 0);
-}
+void sort_by_keys(ListedName* names, std::size_t count) { sort_by_key_bytes(names, count, 0); }
 
 // A long run of names outside ASCII that tie on their keys: each name's
 // whole folded form is made once, and the forms compared as bytes, rather
