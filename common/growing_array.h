@@ -44,8 +44,12 @@ struct GrowingArray {
 template <typename T>
 void ensure_room(GrowingArray<T>* array, std::size_t n) {
   if (array->capacity - array->count >= n) return;
+  // Never more than the address space can count in bytes (a 32-bit build
+  // reaches that long before the memory runs out).
+  constexpr std::size_t most = static_cast<std::size_t>(-1) / 2 / sizeof(T);
+  if (n > most - array->count) throw std::bad_alloc();
   std::size_t capacity = array->capacity < 256 ? 256 : array->capacity;
-  while (capacity - array->count < n) capacity *= 2;
+  while (capacity - array->count < n) capacity = capacity > most / 2 ? most : capacity * 2;
   void* grown = std::realloc(array->items, capacity * sizeof(T));
   if (grown == nullptr) throw std::bad_alloc();
   array->items = static_cast<T*>(grown);

@@ -20,5 +20,7 @@ inline std::size_t name_count(const NameList& list) { return list.ends.count; }
 // The name at `index`, valid until the list next grows.
 inline std::string_view name_at(const NameList& list, std::size_t index) {
   std::size_t start = index == 0 ? 0 : list.ends.items[index - 1];
-  return std::string_view(list.bytes.items + start, list.ends.items[index] - start);
+  // A list of empty names has no buffer; a view must still point somewhere.
+  const char* bytes = list.bytes.items != nullptr ? list.bytes.items : "";
+  return std::string_view(bytes + start, list.ends.items[index] - start);
 }

@@ -1,6 +1,7 @@
 #include "directory_stream.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 bool make_search_pattern(const char* path, char* pattern) {
@@ -27,7 +28,10 @@ DirectoryStream* open_directory(const char* path) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return nullptr;
   }
+  // The search may run out of memory (std::bad_alloc): the stream goes too.
+  std::unique_ptr<DirectoryStream> owned(stream);
   stream->search_handle = FindFirstFileA(stream->pattern, &stream->entry.find_data);
+  owned.release();
   if (stream->search_handle == INVALID_HANDLE_VALUE) {
     DWORD reason = GetLastError();
     delete stream;

@@ -396,19 +396,20 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
     errno = EINVAL;
     return INVALID_HANDLE_VALUE;
   }
-  DIR* dir = opendir(directory.c_str());
+  // Held so that running out of memory while listing or sorting (which
+  // reaches the caller as std::bad_alloc) leaves nothing open behind it.
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
   if (dir == nullptr) return INVALID_HANDLE_VALUE;
-  auto* search = new (std::nothrow) Search;
-  bool listed = search != nullptr && read_listing(dir, search);
+  std::unique_ptr<Search> search(new (std::nothrow) Search);
+  bool listed = search != nullptr && read_listing(dir.get(), search.get());
   int reason = search == nullptr ? ENOMEM : errno;
-  closedir(dir);
+  dir.reset();
   if (listed) {
-    sort_listing(search);
+    sort_listing(search.get());
     // A listing with no entry at all is a search that found nothing.
-    if (hand_out(search, data)) return search;
+    if (hand_out(search.get(), data)) return search.release();
     reason = ENOENT;
   }
-  delete search;
   errno = reason;
   return INVALID_HANDLE_VALUE;
 }

@@ -134,6 +134,26 @@ TEST(FindFile, OrderMatchesTheRuleForAnyBytes) {
     if (name.size() > 255 || name.find('/') != std::string::npos || name == "." || name == "..") continue;
     names.insert(name);
   }
+  // Every spelling in case of a short word, the word and one letter more,
+  // and "é" or "É" before every spelling of another: keys that end early,
+  // all tie, or tie with names outside ASCII.
+  const auto spellings = [](const std::string& word) {
+    std::vector<std::string> all;
+    for (unsigned mask = 0; mask < (1u << word.size()); ++mask) {
+      std::string spelling = word;
+      for (std::size_t i = 0; i < word.size(); ++i) {
+        if (mask & (1u << i)) spelling[i] = static_cast<char>(std::toupper(spelling[i]));
+      }
+      all.push_back(spelling);
+    }
+    return all;
+  };
+  for (const std::string& spelling : spellings("qrstuvw")) names.insert(spelling);
+  names.insert("qrstuvwx");
+  for (const std::string& spelling : spellings("abcdef")) {
+    names.insert("\xc3\xa9" + spelling);
+    names.insert("\xc3\x89" + spelling);
+  }
   for (const std::string& name : names) dir.add_file(name);
   std::vector<std::string> expected(names.begin(), names.end());
   std::sort(expected.begin(), expected.end(), before);
