@@ -76,6 +76,10 @@ void classify_entry(const char* name, AssetLists* assets) {
   }
 }
 
+bool is_asset_entry(const std::string& name) {
+  return ends_with(name.c_str(), name.size(), ".png") || ends_with(name.c_str(), name.size(), ".mp3");
+}
+
 bool scan_directory(const char* path, AssetLists* assets, Echo* echo) {
   DirectoryStream* stream = open_directory(path);
   if (stream == nullptr) {

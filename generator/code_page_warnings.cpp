@@ -1,24 +1,13 @@
 #include "code_page_warnings.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "asset_scan.h"
 #include "code_page.h"
 #include "diagnostics.h"
 #include "directory_stream.h"
 #include "name_warnings.h"
-
-namespace {
-
-bool is_asset(const std::string& name) {
-  const auto ends_with = [&](const char* ending) {
-    return name.size() >= 4 && name.compare(name.size() - 4, 4, ending) == 0;
-  };
-  return ends_with(".png") || ends_with(".mp3");
-}
-
-}  // namespace
 
 // The true names come from a second listing, for these warnings alone: the
 // echo and xData.as keep the names as the directory search gave them.
@@ -29,7 +18,7 @@ void warn_about_code_page(const char* path) {
   std::vector<std::string> names;
   if (!list_names_outside_ascii(pattern, &names)) return;
   for (const std::string& name : names) {
-    if (!is_asset(name)) continue;
+    if (!is_asset_entry(name)) continue;
     report_warning(printable(entry_path(path, name)),
                    "Windows gave this name in code page " + std::to_string(code_page) +
                        ", which cannot hold it as it is named, so xData.as will not compile or may embed "

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -11,21 +12,14 @@
 #include "field_names.h"
 #include "name_clashes.h"
 #include "name_rules.h"
+#include "path_names.h"
 
 namespace {
 
 const char* const rename_hint = "rename the file to use only letters, digits, '_' and '$'";
 
-// As the directory search reads paths: a backslash separates folders and a
-// colon ends a drive's name on Windows alone, and both are name characters
-// elsewhere.
-#ifdef _WIN32
-constexpr bool windows_paths = true;
-#else
-constexpr bool windows_paths = false;
-#endif
-
-bool is_separator(char c) { return c == '/' || (windows_paths && c == '\\'); }
+// As the platform spells paths (path_names.h).
+bool is_separator(char c) { return c != '\0' && std::strchr(folder_separators, c) != nullptr; }
 
 // The directory an entry came from: the last one that started at or before
 // it; none for entries added before any scan.
@@ -323,7 +317,7 @@ void warn_about_group(const AssetLists& assets, const std::vector<std::uint32_t>
 std::string entry_path(std::string_view directory, std::string_view name) {
   std::string path(directory);
   // "C:" alone is a drive's current folder: a slash after it would name the root.
-  const bool drive = windows_paths && path.size() == 2 && path[1] == ':';
+  const bool drive = drive_names && path.size() == 2 && path[1] == ':';
   if (!path.empty() && !is_separator(path.back()) && !drive) path += '/';
   path.append(name);
   return path;
