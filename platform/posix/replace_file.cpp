@@ -176,7 +176,7 @@ bool begin_replacement(const char* target, ReplacementFile* file, std::string* w
   if (!look_at_target(file, &reason)) return fail(file, why, reason);
   remove_stale_temporaries(file->target_path);
 
-  int fd = open_unnamed(folder_of(file->target_path));
+  int fd = unnamed_temporaries ? open_unnamed(folder_of(file->target_path)) : -1;
   if (fd >= 0) {
     // Locked before it has a name, so that it never lies unlocked under one.
     flock(fd, LOCK_EX);

@@ -58,6 +58,8 @@ bool is_stale(int folder, const char* name, int fd) {
 
 }  // namespace
 
+bool unnamed_temporaries = true;
+
 std::string folder_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";

@@ -8,6 +8,11 @@
 std::string folder_of(const std::string& path);
 std::string name_of(const std::string& path);
 
+// Whether a replacement writes to a file with no name first (O_TMPFILE):
+// true, but for tests that turn it off to reach the named temporary file
+// that file systems without such files get.
+extern bool unnamed_temporaries;
+
 // `target` + "." + 16 random hexadecimal digits + ".tmp": names that no
 // other process picks, whatever its process id or namespace.
 std::string temporary_name(const std::string& target);

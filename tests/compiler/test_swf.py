@@ -12,6 +12,9 @@ import zlib
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples"))
+import make_assets  # noqa: E402
+import png  # noqa: E402
 import swf  # noqa: E402
 
 
@@ -148,6 +151,32 @@ class Bitmaps(unittest.TestCase):
                              tag(9, b"\x00\x00\x00")]))
         self.assertEqual([(b.code, b.id, b.width) for b in m.bitmaps()],
                          [(swf.DEFINE_BITS_JPEG2, 5, None), (swf.DEFINE_BITS_JPEG3, 6, None)])
+
+
+class PngKinds(unittest.TestCase):
+    """The PNG decoder, which reads a picture the compiler kept whole, on the
+    kinds of PNG the game assets do not use: each a 2x1 image."""
+
+    def test_colour_types_and_depths(self):
+        cases = [
+            ("grey with a transparent key", 0, 8, [bytes([7, 200])], struct.pack(">H", 7), (0,),
+             [(7, 7, 7, 0), (200, 200, 200, 255)]),
+            ("grey with alpha", 4, 8, [bytes([50, 128, 60, 255])], None, (1,),
+             [(50, 50, 50, 128), (60, 60, 60, 255)]),
+            ("RGB with a transparent key", 2, 8, [bytes([1, 2, 3, 4, 5, 6])], struct.pack(">HHH", 1, 2, 3), (4,),
+             [(1, 2, 3, 0), (4, 5, 6, 255)]),
+            ("16-bit RGB, its high bytes", 2, 16, [bytes([0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xFF, 0xFF, 0, 0, 0x80, 1])],
+             None, (1,), [(0x12, 0x56, 0x9A, 255), (0xFF, 0, 0x80, 255)]),
+            ("2-bit grey, scaled to 8 bits", 0, 2, [bytes([0b11010000])], None, (0,),
+             [(255, 255, 255, 255), (85, 85, 85, 255)]),
+        ]
+        for name, colour_type, depth, rows, transparency, filters, want in cases:
+            with self.subTest(name):
+                data = make_assets.encode_png(2, 1, colour_type, depth, rows, transparency=transparency,
+                                              filters=filters)
+                image = png.decode(data)
+                self.assertEqual((image.width, image.height), (2, 1))
+                self.assertEqual(image.rows, [want])
 
 
 class Sounds(unittest.TestCase):

@@ -553,9 +553,6 @@ def check_same_on_linux(linux_program, program, files):
                  for part in linux)
     if windows != crlf:
         return ["Linux gave %r, Windows %r" % (linux, windows)]
-    assets = sum(1 for name in files if name.rstrip("/").endswith((".png", ".mp3")))
-    if len(windows[3]) != len(linux[3]) + 17 + 2 * assets:
-        return ["xData.as: %d bytes on Windows, %d on Linux" % (len(windows[3]), len(linux[3]))]
     return []
 
 
@@ -570,14 +567,18 @@ def check_without_manifest(program):
                  "letters, digits and '_'")
     # In the order Wine sorts a listing in.
     expected_out = b".\r\n..\r\na.png\r\nnotes\xe9.txt\r\n\xe9.png\r\nO.png\r\n??.mp3\r\n"
+    rename = b", so xData.as will not compile; rename the file to use only letters, digits, '_' and '$'"
+    # Then the names' own warnings, for the names as the search gave them.
     expected_warnings = [b"data/\\xE9.png:1: warning: " + code_page.encode(),
                          b"data/O.png:1: warning: " + code_page.encode(),
-                         b"data/??.mp3:1: warning: " + code_page.encode()]
+                         b"data/??.mp3:1: warning: " + code_page.encode(),
+                         b"data/\\xE9.png:1: warning: the byte \\xE9, which is not UTF-8 text, cannot be part of "
+                         b"the field name embed_\\xE9" + rename,
+                         b"data/??.mp3:1: warning: '?' cannot be part of the field name embed_??" + rename]
     problems = []
     if (status, out) != (0, expected_out):
         problems.append("status %d, stdout %r, expected %r" % (status, out, expected_out))
-    lines = err.split(b"\r\n")
-    if lines[:3] != expected_warnings:
+    if err != b"".join(line + b"\r\n" for line in expected_warnings):
         problems.append("stderr %r" % err)
     if klass != class_text.render([b"a", b"\xe9", b"O"], [b"??"]).replace(b"\n", b"\r\n"):
         problems.append("xData.as %r" % klass)

@@ -13,6 +13,7 @@
 #include "file_text.h"
 #include "name_lists.h"
 #include "temp_dir.h"
+#include "temporary_files.h"
 
 namespace {
 
@@ -123,16 +124,21 @@ bool out_of_memory_at_second_call(void* stream, const char* bytes, std::size_t l
   return write_to_stream(stream, bytes, length);
 }
 
+// With either kind of temporary file: a named one must be removed.
 TEST(WriteSeam, OutOfMemoryPartwayKeepsTheOldFileAndLeavesNothing) {
-  TempDir dir;
-  std::string path = dir.path + "/xData.as";
-  { std::ofstream(path) << "old"; }
-  plan = FaultPlan{};
-  EXPECT_THROW(write_class_file(path.c_str(), many_pictures, many_sounds, out_of_memory_at_second_call),
-               std::bad_alloc);
-  EXPECT_EQ(plan.calls, 2);
-  EXPECT_EQ(file_text(path), "old");
-  EXPECT_EQ(dir.entry_count(), 1u);
+  for (bool unnamed : {true, false}) {
+    unnamed_temporaries = unnamed;
+    TempDir dir;
+    std::string path = dir.path + "/xData.as";
+    { std::ofstream(path) << "old"; }
+    plan = FaultPlan{};
+    EXPECT_THROW(write_class_file(path.c_str(), many_pictures, many_sounds, out_of_memory_at_second_call),
+                 std::bad_alloc);
+    EXPECT_EQ(plan.calls, 2);
+    EXPECT_EQ(file_text(path), "old");
+    EXPECT_EQ(dir.entry_count(), 1u) << (unnamed ? "unnamed" : "named");
+  }
+  unnamed_temporaries = true;
 }
 
 TEST(WriteSeam, WithNoFailureTheFileIsReplaced) {

@@ -13,28 +13,37 @@
 #include "file_text.h"
 #include "replace_file.h"
 #include "temp_dir.h"
+#include "temporary_files.h"
 
 namespace {
 
+// Both kinds of temporary file: one with no name, and the named one of file
+// systems without such files, which the interrupt must remove.
 TEST(InterruptDeathTest, RemovesTheTemporaryFileAndKeepsTheOldOne) {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    TempDir dir;
-    const std::string target = dir.path + "/xData.as";
-    { std::ofstream(target) << "old"; }
-    EXPECT_EXIT(
-        {
-          ReplacementFile file;
-          std::string why;
-          if (!begin_replacement(target.c_str(), &file, &why)) std::_Exit(3);
-          std::fputs("half a class", file.stream);
-          std::raise(signal_number);
-          std::_Exit(4);
-        },
-        testing::KilledBySignal(signal_number), "")
-        << "signal " << signal_number;
-    EXPECT_EQ(file_text(target), "old");
-    EXPECT_EQ(dir.entry_count(), 1u) << "a temporary file was left after signal " << signal_number;
+  for (bool unnamed : {true, false}) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      unnamed_temporaries = unnamed;
+      TempDir dir;
+      const std::string target = dir.path + "/xData.as";
+      { std::ofstream(target) << "old"; }
+      EXPECT_EXIT(
+          {
+            ReplacementFile file;
+            std::string why;
+            if (!begin_replacement(target.c_str(), &file, &why)) std::_Exit(3);
+            if (!unnamed_temporaries && file.temporary_path.empty()) std::_Exit(5);  // not the named kind
+            std::fputs("half a class", file.stream);
+            std::raise(signal_number);
+            std::_Exit(4);
+          },
+          testing::KilledBySignal(signal_number), "")
+          << "signal " << signal_number;
+      EXPECT_EQ(file_text(target), "old");
+      EXPECT_EQ(dir.entry_count(), 1u) << "a temporary file was left after signal " << signal_number
+                                       << (unnamed ? " (unnamed)" : " (named)");
+    }
   }
+  unnamed_temporaries = true;
 }
 
 TEST(InterruptDeathTest, AnIgnoredInterruptStaysIgnored) {

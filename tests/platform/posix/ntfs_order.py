@@ -10,11 +10,11 @@ volume, made with mkntfs in a temporary folder:
 
   ntfs_order.py --as3embed build/ci/as3embed --upcase-table build/ci/tests/upcase_table_dump
 
-The volume is mounted with ntfs-3g (FUSE, as root); without FUSE each pair
+The volume is mounted with ntfs-3g (FUSE, as root); without that each pair
 goes into a copy of the image with ntfscp and is listed with ntfsls. Checking
 each neighbouring pair of our order suffices, since NTFS's order is a total
 order; --all-pairs asks about every pair and counts the disagreements.
-Without the tools (or root) the check is skipped (77), unless CI is set.
+Without the tools the check is skipped (77), unless CI is set.
 """
 
 import argparse
@@ -153,11 +153,10 @@ def main():
                         help="ask about every pair of names and count the disagreements")
     options = parser.parse_args()
 
-    missing = [tool for tool in ("mkntfs", "ntfscat", "ntfs-3g") if not shutil.which(tool)]
+    # Mounting (ntfs-3g, as root) or, without it, ntfscp and ntfsls: open_volume.
+    missing = [tool for tool in ("mkntfs", "ntfscat") if not shutil.which(tool)]
     if missing:
         return skip("%s not found (Debian's ntfs-3g package)" % ", ".join(missing))
-    if os.geteuid() != 0:
-        return skip("mounting an NTFS image needs root")
 
     problems = []
     with tempfile.TemporaryDirectory(prefix="as3embed-ntfs-") as work:
