@@ -100,11 +100,14 @@ def measure(command, cwd, output):
         return wall, int(peak.read().split()[-1])
 
 
+def runner(options):
+    return ["wine"] if options.windows else []
+
+
 def commands_for(options, class_bytes):
-    runner = ["wine"] if options.windows else []
     commands = {
-        "as3embed": runner + [options.program],
-        "floor": runner + [options.floor, "data", "floor.out", str(class_bytes)],
+        "as3embed": runner(options) + [options.program],
+        "floor": runner(options) + [options.floor, "data", "floor.out", str(class_bytes)],
     }
     if not options.windows:
         commands["sorted ls"] = ["ls", "-1", "data"]
@@ -113,10 +116,12 @@ def commands_for(options, class_bytes):
 
 
 def bench_project(options, project, output):
-    """Median wall time and peak memory of each command, alternated."""
-    runner = ["wine"] if options.windows else []
-    measure(runner + [options.program], project, output)  # warms the cache, writes xData.as
+    """Median wall time and peak memory of each command, alternated; and the
+    lines of warnings as3embed gave for the folder and xData.as's size."""
+    measure(runner(options) + [options.program], project, output)  # warms the cache, writes xData.as
     class_bytes = os.path.getsize(os.path.join(project, "xData.as"))
+    with open(os.path.join(project, "stderr.txt"), "rb") as errors:
+        warnings = errors.read().count(b"\n")
     commands = commands_for(options, class_bytes)
     times = {name: [] for name in commands}
     memory = {name: 0 for name in commands}
@@ -128,15 +133,7 @@ def bench_project(options, project, output):
     floor_out = os.path.getsize(os.path.join(project, "floor.out"))
     if floor_out != class_bytes:
         sys.exit("the floor wrote %d bytes, xData.as has %d" % (floor_out, class_bytes))
-    return {name: statistics.median(t) for name, t in times.items()}, memory
-
-
-def warning_lines(options, project):
-    """The lines of warnings as3embed gives for the folder, and xData.as's size."""
-    runner = ["wine"] if options.windows else []
-    result = subprocess.run(runner + [options.program], cwd=project, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE)
-    return result.stderr.count(b"\n"), os.path.getsize(os.path.join(project, "xData.as"))
+    return {name: statistics.median(t) for name, t in times.items()}, memory, (warnings, class_bytes)
 
 
 def print_results(options, sizes, results):
@@ -214,15 +211,15 @@ def main():
 
     folder = os.path.abspath(options.folder)
     projects = {(kind, size): make_project(folder, size, kind == "non-ascii") for kind in kinds for size in sizes}
-    results = {}
+    results, found = {}, {}
     for kind in kinds:
         for output in outputs:
             for size in sizes:
-                results[(kind, output, size)] = bench_project(options, projects[(kind, size)], output)
+                medians, memory, found[(kind, size)] = bench_project(options, projects[(kind, size)], output)
+                results[(kind, output, size)] = medians, memory
     print_results(options, sizes, results)
     print()
-    for (kind, size), project in projects.items():
-        lines, class_bytes = warning_lines(options, project)
+    for (kind, size), (lines, class_bytes) in found.items():
         print("%s names, %s entries: xData.as %.1f MB, %s lines of warnings" % (
             kind, "{:,}".format(size), class_bytes / 1e6, "{:,}".format(lines)))
 

@@ -19,6 +19,9 @@ import shutil
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # keep __pycache__ out of the source tree
+from check_packages import project_version  # noqa: E402 (the version CMakeLists.txt names)
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
 PAGE = os.path.join(SOURCE, "doc", "as3embed.1")
@@ -60,11 +63,6 @@ def page_examples(page):
         elif in_example:
             lines.add(plain(line))
     return lines
-
-
-def project_version():
-    text = open(os.path.join(SOURCE, "CMakeLists.txt")).read()
-    return re.search(r"project\(as3embed VERSION ([0-9.]+)", text).group(1)
 
 
 def consistency_problems(readme, page):

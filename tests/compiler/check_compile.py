@@ -31,8 +31,6 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
-DEMO = os.path.join(REPO, "examples", "demo")
-SRC = os.path.join(DEMO, "data")
 sys.dont_write_bytecode = True  # keep __pycache__ out of the source tree
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(REPO, "examples"))
@@ -44,9 +42,10 @@ import make_assets  # noqa: E402
 import png  # noqa: E402
 import swf  # noqa: E402
 
+SRC = compilers.DEMO_ASSETS
+
 HERO, TILE, JUMP = "hero.png", "tile_2.png", "jump.mp3"
 README = "readme.txt"
-SOUND_FIELD_SUFFIX = "$mp3"
 
 
 class Case:
@@ -218,8 +217,8 @@ def check_swf(path, pics, snds, compiler):
     problems = []
     bound = {}
     for kind, assets in (("png", pics), ("mp3", snds)):
-        for name, src in sorted(assets.items()):
-            field = "embed_" + name + (SOUND_FIELD_SUFFIX if kind == "mp3" and name in pics else "")
+        for name in sorted(assets):
+            field = compilers.field_name(name, kind, pics)
             symbol = compiler.symbol_of(symbols, field, name + "." + kind)
             if symbol is None:
                 problems.append("no class for %s.%s (field %s)" % (name, kind, field))
@@ -279,7 +278,7 @@ def decoded(path, data):
 
 def first_error(output):
     for line in output.splitlines():
-        if "Error:" in line or "rror:" in line:
+        if "rror:" in line:
             return line.strip()
     lines = [l for l in output.splitlines() if l.strip()]
     return lines[-1].strip() if lines else "(no output)"
@@ -291,14 +290,10 @@ def run_case(case, compiler, as3embed, keep, runner=()):
     try:
         for d in case.dirs:
             os.makedirs(os.path.join(work, d), exist_ok=True)
-        for dest, src in case.files.items():
-            path = os.path.join(work, dest)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            shutil.copyfile(os.path.join(SRC, src), path)
+        compilers.make_project(work, case.files)
         pics, snds = case.pics, case.snds
         if case.game:
             pics, snds = game_assets.write(work)
-        shutil.copyfile(os.path.join(DEMO, "Main.as"), os.path.join(work, "Main.as"))
         try:
             gen = subprocess.run(list(runner) + [as3embed] + case.args, cwd=work, stdin=subprocess.DEVNULL,
                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
@@ -355,12 +350,7 @@ def main():
     try:
         found, said = compilers.ensure_all()
     except flex_sdk.Unavailable as e:
-        print("compiler unavailable: %s" % e)
-        if args.require or os.environ.get("CI"):
-            return 1
-        print("SKIPPED: no compiler, so none of the %d rows ran (set CI or pass --require to fail instead)"
-              % len(CASES))
-        return flex_sdk.SKIP_CODE
+        return compilers.unavailable("compiler unavailable: %s" % e, args.require, len(CASES))
     print(said)
 
     # Java maps file names to bytes by the locale: the rows outside ASCII

@@ -37,9 +37,6 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-REPO = os.path.dirname(os.path.dirname(HERE))
-DEMO = os.path.join(REPO, "examples", "demo")
-SRC = os.path.join(DEMO, "data")
 sys.dont_write_bytecode = True  # keep __pycache__ out of the source tree
 sys.path.insert(0, HERE)
 
@@ -238,11 +235,7 @@ def run_row(row, as3embed, found, keep):
     """Returns (passed, detail)."""
     work = tempfile.mkdtemp(prefix="as3embed-warn-")
     try:
-        for dest, src in row.files.items():
-            path = os.path.join(work, dest)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            shutil.copyfile(os.path.join(SRC, src), path)
-        shutil.copyfile(os.path.join(DEMO, "Main.as"), os.path.join(work, "Main.as"))
+        compilers.make_project(work, row.files)
         gen = subprocess.run([as3embed] + row.args, cwd=work, stdout=subprocess.DEVNULL,
                              stderr=subprocess.PIPE, timeout=60)
         stderr = gen.stderr.decode("utf-8", "replace")
@@ -320,12 +313,7 @@ def main():
     try:
         found, said = compilers.ensure_all()
     except flex_sdk.Unavailable as e:
-        print("compiler unavailable: %s" % e)
-        if args.require or os.environ.get("CI"):
-            return 1
-        print("SKIPPED: no compiler, so none of the %d rows ran (set CI or pass --require to fail instead)"
-              % len(ROWS))
-        return flex_sdk.SKIP_CODE
+        return compilers.unavailable("compiler unavailable: %s" % e, args.require, len(ROWS))
     print(said)
 
     # Rows at once, each compiling with both compilers at once: each compile

@@ -6,9 +6,41 @@ royale.py); ensure_all() installs what is missing and raises
 flex_sdk.Unavailable when it cannot.
 """
 import os
+import shutil
 
 import flex_sdk
 import royale
+
+DEMO = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                    "examples", "demo")
+DEMO_ASSETS = os.path.join(DEMO, "data")
+SOUND_FIELD_SUFFIX = "$mp3"
+
+
+def field_name(name, kind, pictures):
+    """The field xData declares for the asset NAME of KIND ("png" or "mp3"):
+    embed_NAME, and embed_NAME$mp3 for a sound named like one of PICTURES."""
+    return "embed_" + name + (SOUND_FIELD_SUFFIX if kind == "mp3" and name in pictures else "")
+
+
+def make_project(work, files):
+    """Fills the folder WORK as a project: FILES maps each path in it to a
+    file of the demo's assets; the demo's Main.as goes beside them."""
+    for dest, src in files.items():
+        path = os.path.join(work, dest)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        shutil.copyfile(os.path.join(DEMO_ASSETS, src), path)
+    shutil.copyfile(os.path.join(DEMO, "Main.as"), os.path.join(work, "Main.as"))
+
+
+def unavailable(reason, require, rows):
+    """What a check does when its tools are missing: fails (1) in CI or with
+    --require, else reports that none of its ROWS ran and is skipped."""
+    print(reason)
+    if require or os.environ.get("CI"):
+        return 1
+    print("SKIPPED: none of the %d rows ran (set CI or pass --require to fail instead)" % rows)
+    return flex_sdk.SKIP_CODE
 
 
 class Compiler:

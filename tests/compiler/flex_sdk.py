@@ -111,11 +111,6 @@ def mxmlc_command(root, main="Main.as", output="out.swf", extra=()):
             "-output=" + output] + list(extra) + [main]
 
 
-def compile_swf(root, workdir, main="Main.as", output="out.swf", extra=()):
-    """Compile WORKDIR/MAIN. Returns (ok, compiler output, seconds)."""
-    return run_compiler(mxmlc_command(root, main, output, extra), workdir, output)
-
-
 def run_compiler(command, workdir, output):
     """Run a compiler COMMAND in WORKDIR that should write OUTPUT there.
     Returns (ok, compiler output, seconds)."""

@@ -30,8 +30,6 @@ import time
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
-DEMO = os.path.join(REPO, "examples", "demo")
-SRC = os.path.join(DEMO, "data")
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(REPO, "examples"))
 
@@ -40,6 +38,8 @@ import flex_sdk  # noqa: E402
 import game_assets  # noqa: E402
 import png  # noqa: E402
 import swf  # noqa: E402
+
+SRC = compilers.DEMO_ASSETS
 
 RUFFLE_PACKAGE = "@ruffle-rs/ruffle@0.6.0"
 PAGE_GUARD = 120  # seconds: only a guard against a page that never ends
@@ -110,8 +110,7 @@ class Unavailable(Exception):
 
 
 def ruffle_dir():
-    cache = os.environ.get("AS3EMBED_RUFFLE_CACHE") or os.path.join(
-        os.path.expanduser("~"), ".cache", "as3embed", "ruffle")
+    cache = flex_sdk.cache_dir_for("ruffle", "AS3EMBED_RUFFLE_CACHE")
     pkg = os.path.join(cache, "node_modules", "@ruffle-rs", "ruffle")
     if not os.path.isfile(os.path.join(pkg, "ruffle.js")):
         try:
@@ -143,7 +142,7 @@ def expected_lines(pics, snds, lengths):
             r, g, b, a = image.rows[y][x]
             argb.append("%x" % ((a << 24) | (r << 16) | (g << 8) | b))
         lines.append("pic %s %dx%d %s %s" % (name, image.width, image.height, argb[0], argb[1]))
-    for name, path in snds.items():
+    for name in snds:
         lines.append("snd %s true %d" % (name, lengths[name]))
     # Main.as sorts with Array.sort(): by UTF-16 code units, which for these
     # ASCII lines is Python's order.
@@ -160,7 +159,7 @@ def sound_lengths(swf_path, compiler, pics, snds):
     sounds = {s.id: s for s in movie.sounds()}
     lengths = {}
     for name in snds:
-        field = "embed_" + name + ("$mp3" if name in pics else "")
+        field = compilers.field_name(name, "mp3", pics)
         symbol = compiler.symbol_of(symbols, field, name + ".mp3")
         sound = sounds.get(symbols.get(symbol))
         if sound is None or sound.sample_count == 0:
@@ -207,8 +206,7 @@ def play(chromium, webroot, screenshot=None):
     """Open the page; return the console lines as (kind, text) once the SWF
     traced "end" (or failed). Raises RuntimeError if it never did."""
     lines, done = [], threading.Event()
-    handler = type("Handler", (Collector,), {"lines": lines, "done": done,
-                                             "directory": webroot})
+    handler = type("Handler", (Collector,), {"lines": lines, "done": done})
 
     def make(*a, **kw):
         return handler(*a, directory=webroot, **kw)
@@ -262,15 +260,12 @@ def run_row(row, compiler, as3embed, chromium, ruffle, screenshot_dir):
     work = tempfile.mkdtemp(prefix="as3embed-run-")
     try:
         if files == GAME:
+            compilers.make_project(work, {})
             pics, snds = game_assets.write(work)
         else:
-            for dest, src in files.items():
-                path = os.path.join(work, dest)
-                os.makedirs(os.path.dirname(path), exist_ok=True)
-                shutil.copyfile(os.path.join(SRC, src), path)
+            compilers.make_project(work, files)
             pics = {n: os.path.join(SRC, f) for n, f in pics.items()}
             snds = {n: os.path.join(SRC, f) for n, f in snds.items()}
-        shutil.copyfile(os.path.join(DEMO, "Main.as"), os.path.join(work, "Main.as"))
         gen = subprocess.run([as3embed], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                              timeout=60)
         if gen.returncode != 0 or not os.path.isfile(os.path.join(work, "xData.as")):
@@ -327,11 +322,7 @@ def main():
         chromium = chromium_path()
         ruffle = ruffle_dir()
     except (flex_sdk.Unavailable, Unavailable) as e:
-        print("cannot run SWF files here: %s" % e)
-        if args.require or os.environ.get("CI"):
-            return 1
-        print("SKIPPED: none of the %d rows ran (set CI or pass --require to fail instead)" % len(RUNS))
-        return flex_sdk.SKIP_CODE
+        return compilers.unavailable("cannot run SWF files here: %s" % e, args.require, len(RUNS))
     # A few rows at once, each its own compile, web server and Chromium.
     start = time.monotonic()
     runs = [(row, compiler) for row in RUNS for compiler in found]
