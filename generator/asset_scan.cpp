@@ -1,9 +1,11 @@
 #include "asset_scan.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "asset_endings.h"
 #include "code_page.h"
 #include "code_page_warnings.h"
 #include "diagnostics.h"
@@ -12,24 +14,6 @@
 #include "system.h"
 
 namespace {
-
-bool ends_with(const char* name, std::size_t length, const char* ending) {
-  std::size_t ending_length = std::strlen(ending);
-  return length >= ending_length &&
-         std::memcmp(name + length - ending_length, ending, ending_length) == 0;
-}
-
-// `ending` is lower case.
-bool ends_with_any_case(const char* name, std::size_t length, const char* ending) {
-  std::size_t ending_length = std::strlen(ending);
-  if (length < ending_length) return false;
-  for (std::size_t i = 0; i < ending_length; ++i) {
-    char c = name[length - ending_length + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != ending[i]) return false;
-  }
-  return true;
-}
 
 void report_unopened(const char* path) {
   std::string why = system_error_text(directory_error());
@@ -65,23 +49,20 @@ ScannedDirectory directory_start(const char* path, const AssetLists& assets) {
 
 }  // namespace
 
-void classify_entry(const char* name, AssetLists* assets) {
-  std::size_t length = std::strlen(name);
-  if (ends_with(name, length, ".png")) {
-    add_name(&assets->picture_names, std::string_view(name, length - 4));
-  } else if (ends_with(name, length, ".mp3")) {
-    add_name(&assets->sound_names, std::string_view(name, length - 4));
-  } else if (ends_with_any_case(name, length, ".png") || ends_with_any_case(name, length, ".mp3")) {
-    add_name(&assets->odd_endings, std::string_view(name, length));
+void classify_entry(std::string_view name, AssetLists* assets) {
+  const std::string_view asset = name.substr(0, name.size() - std::min(name.size(), asset_ending_length));
+  switch (entry_kind(name)) {
+    case EntryKind::picture: add_name(&assets->picture_names, asset); break;
+    case EntryKind::sound: add_name(&assets->sound_names, asset); break;
+    case EntryKind::odd_ending: add_name(&assets->odd_endings, name); break;
+    case EntryKind::other: break;
   }
 }
 
-bool is_asset_entry(const std::string& name) {
-  return ends_with(name.c_str(), name.size(), ".png") || ends_with(name.c_str(), name.size(), ".mp3");
-}
-
 bool scan_directory(const char* path, AssetLists* assets, Echo* echo) {
-  DirectoryStream* stream = open_directory(path);
+  // Closed on every way out, running out of memory mid-scan (std::bad_alloc)
+  // among them.
+  const std::unique_ptr<DirectoryStream, void (*)(DirectoryStream*)> stream(open_directory(path), close_directory);
   if (stream == nullptr) {
     report_unopened(path);
     return false;
@@ -89,11 +70,12 @@ bool scan_directory(const char* path, AssetLists* assets, Echo* echo) {
   assets->directories.push_back(directory_start(path, *assets));
   ScannedDirectory& here = assets->directories.back();
   bool nearly_full = false;
-  while (const DirectoryEntry* entry = read_directory(stream)) {
-    echo_name(echo, entry->name);
-    classify_entry(entry->name, assets);
-    // The byte looked at first is a NUL for most names, which ends the test.
-    nearly_full = nearly_full || (entry->name[MAX_PATH - 5] != '\0' && std::memchr(entry->name, '\0', MAX_PATH - 4) == nullptr);
+  while (const DirectoryEntry* entry = read_directory(stream.get())) {
+    const std::string_view name(entry->name, std::strlen(entry->name));
+    echo_name(echo, name);
+    classify_entry(name, assets);
+    // A name the record may have cut: within a character (up to 4 bytes) of its room.
+    nearly_full = nearly_full || name.size() >= static_cast<std::size_t>(MAX_PATH - 4);
     // A sound before any picture: the warnings name the first asset found.
     if (name_count(assets->picture_names) == here.first_picture &&
         name_count(assets->sound_names) == here.first_sound + 1) {
@@ -102,7 +84,6 @@ bool scan_directory(const char* path, AssetLists* assets, Echo* echo) {
   }
   // What was read before a failure stays in the lists, but the scan is not whole.
   const DWORD read_error = stream->read_error;
-  close_directory(stream);
   if (read_error != 0) {
     report_error("cannot read directory '" + printable(path) + "' to its end: " + system_error_text(read_error));
     return false;

@@ -2,17 +2,14 @@
 // the pictures (".png") and sounds (".mp3") under their asset names.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "asset_lists.h"
 #include "echo.h"
 
 // Files `name` by its ending alone, case-sensitively: "x.png" adds the
 // picture "x", "x.mp3" the sound "x"; any other name adds no asset.
-void classify_entry(const char* name, AssetLists* assets);
-
-// Whether classify_entry takes `name` for a picture or a sound.
-bool is_asset_entry(const std::string& name);
+void classify_entry(std::string_view name, AssetLists* assets);
 
 // Scans the directory `path`: every entry is echoed, then classified.
 // Returns false, after reporting why, when the directory can't be opened.

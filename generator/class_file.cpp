@@ -135,6 +135,12 @@ bool write_recording_failure(void* context, const char* bytes, std::size_t lengt
   return false;
 }
 
+// Tells why `path` could not be written; false, for the caller to return.
+bool report_unwritten(const char* path, const std::string& why) {
+  report_error("cannot write '" + std::string(path) + "': " + why);
+  return false;
+}
+
 }  // namespace
 
 bool write_to_stream(void* context, const char* bytes, std::size_t length) {
@@ -162,30 +168,21 @@ bool write_class_text(const TextSink& sink, const NameList& picture_names, const
 
 bool write_class_file(const char* path, const NameList& picture_names, const NameList& sound_names,
                       WriteFunction write) {
-  ReplacementFile file;
   std::string why;
-  if (!begin_replacement(path, &file, &why)) {
-    report_error("cannot write '" + std::string(path) + "': " + why);
-    return false;
-  }
-  FileWrite file_write{write, file.stream, {}};
+  ReplacementFile* const file = begin_replacement(path, &why);
+  if (file == nullptr) return report_unwritten(path, why);
+  FileWrite file_write{write, replacement_stream(file), {}};
   bool written = false;
   try {
     written = write_class_text(TextSink{write_recording_failure, &file_write}, picture_names, sound_names);
   } catch (...) {
     // Out of memory: no temporary file may outlive the run.
-    abandon_replacement(&file);
+    abandon_replacement(file);
     throw;
   }
   if (!written) {
-    why = file_write.failure.reason;
-    abandon_replacement(&file);
-    report_error("cannot write '" + std::string(path) + "': " + why);
-    return false;
+    abandon_replacement(file);
+    return report_unwritten(path, file_write.failure.reason);
   }
-  if (!commit_replacement(&file, &why)) {
-    report_error("cannot write '" + std::string(path) + "': " + why);
-    return false;
-  }
-  return true;
+  return commit_replacement(file, &why) || report_unwritten(path, why);
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "asset_scan.h"
+#include "asset_endings.h"
 #include "code_page.h"
 #include "diagnostics.h"
 #include "directory_stream.h"
@@ -18,7 +18,7 @@ void warn_about_code_page(const char* path) {
   std::vector<std::string> names;
   if (!list_names_outside_ascii(pattern, &names)) return;
   for (const std::string& name : names) {
-    if (!is_asset_entry(name)) continue;
+    if (!is_asset(entry_kind(name))) continue;
     report_warning(printable(entry_path(path, name)),
                    "Windows gave this name in code page " + std::to_string(code_page) +
                        ", which cannot hold it as it is named, so xData.as will not compile or may embed "

@@ -37,20 +37,20 @@ void write_piece(Echo* echo) {
 
 Echo start_echo(std::FILE* out) { return Echo{out, false, false, 0, {}}; }
 
-void echo_name(Echo* echo, const char* name) {
+void echo_name(Echo* echo, std::string_view name) {
   if (echo->stopped) return;
-  const std::size_t length = std::strlen(name);
+  const std::size_t length = name.size();
   if (length + 1 > echo_piece_size - echo->used) {
     write_piece(echo);
     if (echo->stopped) return;
   }
   if (length + 1 > echo_piece_size) {
     // Longer than a piece (never a directory entry): whole, in a call of its own.
-    write_out(echo, name, length);
+    write_out(echo, name.data(), length);
     write_out(echo, "\n", 1);
     return;
   }
-  std::memcpy(echo->piece + echo->used, name, length);
+  std::memcpy(echo->piece + echo->used, name.data(), length);
   echo->piece[echo->used + length] = '\n';
   echo->used += length + 1;
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string_view>
 
 // Names are gathered into pieces of this size and each piece is written with
 // one call: a C library that writes every call through at once (as on a
@@ -24,7 +25,7 @@ Echo start_echo(std::FILE* out);
 // Adds `name` and a line feed, as "%s\n" would; they are written when the
 // next name does not fit in the piece, or at finish_echo. A name is never
 // cut across pieces, so that a writer that converts text gets whole names.
-void echo_name(Echo* echo, const char* name);
+void echo_name(Echo* echo, std::string_view name);
 
 // Writes what waits and flushes the stream. Returns false when the echo
 // failed (reported once); a reader that closed the pipe early is not a

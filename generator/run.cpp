@@ -1,6 +1,5 @@
 #include "run.h"
 
-#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -9,14 +8,13 @@
 #include "class_file.h"
 #include "diagnostics.h"
 #include "echo.h"
-#include "exit_status.h"
 #include "name_warnings.h"
 
 namespace {
 
 // Out of memory is one more failure of the run, told in one line: the lists
 // are released first, so that the message itself finds room.
-int out_of_memory(AssetLists* assets, const char* doing) {
+ExitStatus out_of_memory(AssetLists* assets, const char* doing) {
   *assets = AssetLists();
   report_error(std::string("out of memory while ") + doing + ", so " + class_file_name + " was left as it was");
   return exit_not_written;
@@ -24,12 +22,12 @@ int out_of_memory(AssetLists* assets, const char* doing) {
 
 }  // namespace
 
-int run_as3embed(int argc, char** argv, std::FILE* echo_out) {
+ExitStatus run_as3embed(int argc, char** argv, std::FILE* echo_out) {
   std::vector<const char*> directory_list;
   if (argc < 2) directory_list.push_back("data");
   for (int i = 1; i < argc; ++i) directory_list.push_back(argv[i]);
 
-  int status = exit_done;
+  ExitStatus status = exit_done;
   AssetLists assets;
   Echo echo = start_echo(echo_out);
   try {
@@ -50,7 +48,7 @@ int run_as3embed(int argc, char** argv, std::FILE* echo_out) {
   }
   try {
     if (!write_class_file(class_file_name, assets.picture_names, assets.sound_names)) {
-      status = std::max<int>(status, exit_not_written);
+      status = exit_not_written;
     }
   } catch (const std::bad_alloc&) {
     return out_of_memory(&assets, "writing");

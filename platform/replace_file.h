@@ -3,27 +3,12 @@
 // the flush and the close succeeded.
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
 
-// The file being replaced, when it is a plain file: what the new one keeps.
-struct ReplacedFile {
-  bool exists;
-  unsigned long mode;    // permission bits (POSIX)
-  unsigned long owner;   // user and group ids (POSIX)
-  unsigned long group;
-};
-
-struct ReplacementFile {
-  std::FILE* stream;             // open for writing, in text mode
-  std::string temporary_path;    // empty while the temporary file has no name
-  std::string target_path;
-  // The platform's own hold on the temporary file until it is moved or
-  // removed: a descriptor that keeps its lock on POSIX.
-  std::intptr_t hold;
-  ReplacedFile replaced;
-};
+// A replacement in progress. Each platform keeps in it what it needs (the
+// temporary file, its hold on it, what the new file keeps of the old one).
+struct ReplacementFile;
 
 // Creates an empty temporary file beside `target`, named so that no other
 // run, in this process id space or another, can pick the same name, and
@@ -31,14 +16,21 @@ struct ReplacementFile {
 // permission bits, owner and group of a plain file at `target`, where the
 // process may set them. Refuses, with the system's reason, to replace a
 // plain file the user could not write. On the way it removes the temporary
-// files of earlier runs that were killed, and only those. Returns false with
-// the reason in `*why`.
-bool begin_replacement(const char* target, ReplacementFile* file, std::string* why);
+// files of earlier runs that were killed, and only those.
+// Returns the replacement, which commit_replacement or abandon_replacement
+// ends and releases; or none, with the reason in `*why`. Out of memory is
+// std::bad_alloc, with nothing left behind.
+ReplacementFile* begin_replacement(const char* target, std::string* why);
 
-// Flushes and closes the temporary file and moves it over the target.
-// On failure the temporary file is removed, the target is untouched, and
-// false is returned with the reason in `*why`.
+// The temporary file, open for writing in text mode; valid until the
+// replacement ends. The caller writes to it but never closes it.
+std::FILE* replacement_stream(const ReplacementFile* file);
+
+// Flushes and closes the temporary file and moves it over the target, then
+// releases `file`. On failure the temporary file is removed, the target is
+// untouched, and false is returned with the reason in `*why`.
 bool commit_replacement(ReplacementFile* file, std::string* why);
 
-// Closes and removes the temporary file; the target is untouched.
+// Closes and removes the temporary file, and releases `file`; the target is
+// untouched.
 void abandon_replacement(ReplacementFile* file);

@@ -7,6 +7,11 @@
 // into failed writes that the run can report, not end the process.
 void prepare_process();
 
+// Whether the paths `a` and `b` name one folder (or file) on disk, by any
+// spelling: "data", its full path, "data/../data". False when either names
+// nothing that can be looked at.
+bool is_same_folder(const std::string& a, const std::string& b);
+
 // The platform's reason code `code` in words: an errno value on POSIX, a
 // Windows error code on Windows.
 std::string system_error_text(unsigned long code);

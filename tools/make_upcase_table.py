@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes platform/posix/upcase_table.cpp: the upper-case table that NTFS
+"""Writes common/upcase_table.cpp: the upper-case table that NTFS
 sorts a directory's names by, for every UTF-16 code unit.
 
-  python3 tools/make_upcase_table.py > platform/posix/upcase_table.cpp
+  python3 tools/make_upcase_table.py > common/upcase_table.cpp
 
 The mapping is Unicode's simple upper case from Python's unicodedata (the
 Unicode version is written into the file), with a unit kept as it is where

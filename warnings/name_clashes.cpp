@@ -4,10 +4,12 @@
 #include <cstring>
 #include <utility>
 
+#include "ascii_case.h"
+
 namespace {
 
 // The bytes of `text` from `offset`, eight at most (zeros after the end),
-// with a-z read as A-Z: all eight at once, since this runs over every name.
+// with a-z read as A-Z.
 std::uint64_t folded_word(std::string_view text, std::size_t offset) {
   std::uint64_t word = 0;
   const std::size_t left = text.size() - offset;
@@ -17,13 +19,7 @@ std::uint64_t folded_word(std::string_view text, std::size_t offset) {
     for (std::size_t i = 0; i < left; ++i)
       word |= std::uint64_t{static_cast<unsigned char>(text[offset + i])} << (8 * i);
   }
-  const std::uint64_t ones = 0x0101010101010101u;
-  const std::uint64_t high_bits = ones * 0x80;
-  const std::uint64_t low_bits = word & ~high_bits;  // no carry can cross a byte below
-  const std::uint64_t from_a = low_bits + ones * (0x80 - 'a');
-  const std::uint64_t past_z = low_bits + ones * (0x80 - 'z' - 1);
-  const std::uint64_t lower = from_a & ~past_z & ~word & high_bits;  // the bytes a-z
-  return word ^ (lower >> 2);                                        // clear their 0x20 bit
+  return ascii_upper_word(word);
 }
 
 bool equal_folded(std::string_view a, std::string_view b) {
@@ -73,16 +69,16 @@ std::size_t first_slot(const NameTable& table, std::uint64_t hash) {
 }
 
 // Calls visit(id, hash) for each id below `count` in order, with the hash
-// of name_of(id). The table is far larger than the cache and each first probe
+// of name_for_id(id). The table is far larger than the cache and each first probe
 // would miss: hashes are worked out some names ahead, and their slots asked
 // for.
-template <typename NameOf, typename Visit>
-void for_each_hashed(const NameTable& table, std::uint32_t count, NameOf name_of, Visit visit) {
+template <typename NameForId, typename Visit>
+void for_each_hashed(const NameTable& table, std::uint32_t count, NameForId name_for_id, Visit visit) {
   constexpr std::uint32_t ahead = 16;
   std::uint64_t hashes[ahead];
   const auto hash_ahead = [&](std::uint32_t id) {
     if (id >= count) return;
-    hashes[id % ahead] = table_hash(name_of(id));
+    hashes[id % ahead] = table_hash(name_for_id(id));
     __builtin_prefetch(&table.slots[first_slot(table, hashes[id % ahead])]);
   };
   for (std::uint32_t id = 0; id < ahead; ++id) hash_ahead(id);
@@ -120,11 +116,11 @@ std::vector<std::vector<std::uint32_t>> case_clash_groups(const NameList& pictur
   // the first one of that name: clashes are rare.
   NameTable table = name_table(count);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> repeats;  // (first id, later id)
-  const auto name_of = [&](std::uint32_t id) { return asset_name(pictures, sounds, id); };
-  for_each_hashed(table, static_cast<std::uint32_t>(count), name_of, [&](std::uint32_t id, std::uint64_t hash) {
-    const std::string_view name = name_of(id);
+  const auto name_for_id = [&](std::uint32_t id) { return asset_name(pictures, sounds, id); };
+  for_each_hashed(table, static_cast<std::uint32_t>(count), name_for_id, [&](std::uint32_t id, std::uint64_t hash) {
+    const std::string_view name = name_for_id(id);
     const std::uint32_t first =
-        find_or_add(&table, hash, id, [&](std::uint32_t other) { return equal_folded(name, name_of(other)); });
+        find_or_add(&table, hash, id, [&](std::uint32_t other) { return equal_folded(name, name_for_id(other)); });
     if (first != no_id) repeats.emplace_back(first, id);
   });
   table = NameTable{};

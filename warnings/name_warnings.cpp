@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <iterator>
 #include <map>
 #include <vector>
 
+#include "ascii_case.h"
+#include "asset_endings.h"
 #include "diagnostics.h"
 #include "field_names.h"
 #include "name_clashes.h"
 #include "name_rules.h"
 #include "path_names.h"
+#include "system.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ bool is_separator(char c) { return c != '\0' && std::strchr(folder_separators, c
 
 // The directory an entry came from: the last one that started at or before
 // it; none for entries added before any scan.
-const ScannedDirectory* directory_of(const AssetLists& assets, std::uint32_t ScannedDirectory::*start,
+const ScannedDirectory* scanned_directory_of(const AssetLists& assets, std::uint32_t ScannedDirectory::*start,
                                      std::size_t index) {
   const auto& directories = assets.directories;
   auto after = std::upper_bound(directories.begin(), directories.end(), index,
@@ -38,11 +40,11 @@ std::string place(const ScannedDirectory* directory, std::string_view entry) {
 std::string asset_place(const AssetLists& assets, std::uint32_t id) {
   const std::size_t picture_count = name_count(assets.picture_names);
   if (id < picture_count) {
-    return place(directory_of(assets, &ScannedDirectory::first_picture, id),
+    return place(scanned_directory_of(assets, &ScannedDirectory::first_picture, id),
                  std::string(name_at(assets.picture_names, id)) + ".png");
   }
   const std::size_t sound = id - picture_count;
-  return place(directory_of(assets, &ScannedDirectory::first_sound, sound),
+  return place(scanned_directory_of(assets, &ScannedDirectory::first_sound, sound),
                std::string(name_at(assets.sound_names, sound)) + ".mp3");
 }
 
@@ -99,9 +101,7 @@ void warn_about_name(const ScannedDirectory* directory, std::string_view name, c
 
 void warn_about_odd_ending(const std::string& where, std::string_view entry) {
   std::string fixed(entry);
-  for (std::size_t i = fixed.size() - 4; i < fixed.size(); ++i) {
-    if (fixed[i] >= 'A' && fixed[i] <= 'Z') fixed[i] = static_cast<char>(fixed[i] - 'A' + 'a');
-  }
+  for (std::size_t i = fixed.size() - asset_ending_length; i < fixed.size(); ++i) fixed[i] = ascii_lower(fixed[i]);
   report_warning(where,
                  printable(entry) +
                      " is not embedded: only names ending in \".png\" or \".mp3\", in lower case, are; rename it to " +
@@ -116,10 +116,7 @@ struct Span {
 
 // Whether `directory` is the folder data/ by another spelling, such as its
 // full path or "data/../data": the same folder on disk.
-bool is_data_folder(const std::string& directory) {
-  std::error_code failed;
-  return !directory.empty() && std::filesystem::equivalent(directory, "data", failed) && !failed;
-}
+bool is_data_folder(const std::string& directory) { return !directory.empty() && is_same_folder(directory, "data"); }
 
 // The entries of one directory (or of none, for entries added before any scan).
 struct DirectoryEntries {

@@ -8,9 +8,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "diagnostics.h"
-#include "replace_file.h"
+#include "replacement_file.h"
 #include "temporary_files.h"
 
 namespace {
@@ -58,7 +59,7 @@ void set_pending(const std::string& path) {
 void discard(ReplacementFile* file) {
   if (!file->temporary_path.empty()) unlink(file->temporary_path.c_str());
   pending = 0;
-  if (file->hold >= 0) close(static_cast<int>(file->hold));
+  if (file->hold >= 0) close(file->hold);
   file->hold = -1;
   file->stream = nullptr;
 }
@@ -91,7 +92,7 @@ int open_unnamed(const std::string& folder) {
 
 // Gives the unnamed file a fresh name, from which it is renamed into place.
 bool name_unnamed(ReplacementFile* file, int* reason) {
-  const int fd = static_cast<int>(file->hold);
+  const int fd = file->hold;
   for (;;) {
     file->temporary_path = temporary_name(file->target_path);
     // Pending before it exists, so that no moment leaves it unwatched.
@@ -137,14 +138,12 @@ int open_named(ReplacementFile* file, int* reason) {
 // permission bits, and its owner and group where this process may set them.
 void keep_attributes(int fd, const ReplacedFile& replaced) {
   if (!replaced.exists) return;
-  const auto owner = static_cast<uid_t>(replaced.owner);
-  const auto group = static_cast<gid_t>(replaced.group);
-  if (owner != geteuid() || group != getegid()) {
-    if (fchown(fd, owner, group) != 0 && fchown(fd, static_cast<uid_t>(-1), group) != 0) {
+  if (replaced.owner != geteuid() || replaced.group != getegid()) {
+    if (fchown(fd, replaced.owner, replaced.group) != 0 && fchown(fd, static_cast<uid_t>(-1), replaced.group) != 0) {
       // Neither may be set: the file stays the user's, as a new file is.
     }
   }
-  if (fchmod(fd, static_cast<mode_t>(replaced.mode)) != 0) {
+  if (fchmod(fd, replaced.mode) != 0) {
     // A file system without permission bits keeps its own.
   }
 }
@@ -160,20 +159,21 @@ bool look_at_target(ReplacementFile* file, int* reason) {
     *reason = errno;
     return false;
   }
-  file->replaced = ReplacedFile{true, old.st_mode & 0777u, old.st_uid, old.st_gid};
+  file->replaced = ReplacedFile{true, static_cast<mode_t>(old.st_mode & 0777u), old.st_uid, old.st_gid};
   return true;
 }
 
 }  // namespace
 
-bool begin_replacement(const char* target, ReplacementFile* file, std::string* why) {
-  file->target_path = target;
-  file->temporary_path.clear();
-  file->stream = nullptr;
-  file->hold = -1;
+ReplacementFile* begin_replacement(const char* target, std::string* why) {
+  std::unique_ptr<ReplacementFile> owned(new ReplacementFile{nullptr, std::string(), target, -1, {}});
+  ReplacementFile* const file = owned.get();
   watch_interrupts();
   int reason = 0;
-  if (!look_at_target(file, &reason)) return fail(file, why, reason);
+  if (!look_at_target(file, &reason)) {
+    fail(file, why, reason);
+    return nullptr;
+  }
   remove_stale_temporaries(file->target_path);
 
   int fd = unnamed_temporaries ? open_unnamed(folder_of(file->target_path)) : -1;
@@ -181,7 +181,8 @@ bool begin_replacement(const char* target, ReplacementFile* file, std::string* w
     // Locked before it has a name, so that it never lies unlocked under one.
     flock(fd, LOCK_EX);
   } else if ((fd = open_named(file, &reason)) < 0) {
-    return fail(file, why, reason);
+    fail(file, why, reason);
+    return nullptr;
   }
   // A second descriptor keeps the lock after the stream is closed, until the
   // file is renamed.
@@ -189,14 +190,18 @@ bool begin_replacement(const char* target, ReplacementFile* file, std::string* w
   if (file->hold < 0 || (file->stream = fdopen(fd, "w")) == nullptr) {
     reason = errno;
     close(fd);
-    return fail(file, why, reason);
+    fail(file, why, reason);
+    return nullptr;
   }
   // The class writer hands over large pieces: no second buffer.
   std::setvbuf(file->stream, nullptr, _IONBF, 0);
-  return true;
+  return owned.release();
 }
 
+std::FILE* replacement_stream(const ReplacementFile* file) { return file->stream; }
+
 bool commit_replacement(ReplacementFile* file, std::string* why) {
+  const std::unique_ptr<ReplacementFile> owned(file);
   errno = 0;
   bool flushed = std::fflush(file->stream) == 0 && !std::ferror(file->stream);
   int reason = errno;
@@ -218,6 +223,7 @@ bool commit_replacement(ReplacementFile* file, std::string* why) {
 }
 
 void abandon_replacement(ReplacementFile* file) {
+  const std::unique_ptr<ReplacementFile> owned(file);
   if (file->stream != nullptr) std::fclose(file->stream);
   discard(file);
 }

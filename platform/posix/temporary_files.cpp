@@ -66,7 +66,7 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string name_of(const std::string& path) {
+std::string base_name_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -80,7 +80,7 @@ std::string temporary_name(const std::string& target) {
 }
 
 void remove_stale_temporaries(const std::string& target) {
-  const std::string base = name_of(target);
+  const std::string base = base_name_of(target);
   DIR* dir = opendir(folder_of(target).c_str());
   if (dir == nullptr) return;
   const int folder = dirfd(dir);

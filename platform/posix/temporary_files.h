@@ -6,7 +6,7 @@
 
 // The folder part of `path` ("." when it has none) and the name part.
 std::string folder_of(const std::string& path);
-std::string name_of(const std::string& path);
+std::string base_name_of(const std::string& path);
 
 // Whether a replacement writes to a file with no name first (O_TMPFILE):
 // true, but for tests that turn it off to reach the named temporary file

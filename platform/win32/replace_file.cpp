@@ -10,9 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "diagnostics.h"
-#include "replace_file.h"
+#include "replacement_file.h"
 #include "system.h"
 #include "temporary_files.h"
 
@@ -101,16 +102,13 @@ bool held_elsewhere(DWORD code, const std::string& target) {
 
 }  // namespace
 
-bool begin_replacement(const char* target, ReplacementFile* file, std::string* why) {
-  file->target_path = target;
-  file->temporary_path.clear();
-  file->stream = nullptr;
-  file->hold = -1;
-  file->replaced = ReplacedFile{false, 0, 0, 0};
+ReplacementFile* begin_replacement(const char* target, std::string* why) {
+  std::unique_ptr<ReplacementFile> owned(new ReplacementFile{nullptr, std::string(), target});
+  ReplacementFile* const file = owned.get();
   watch_console();
   if (is_read_only_file(file->target_path)) {
     *why = system_error_text(ERROR_ACCESS_DENIED);
-    return false;
+    return nullptr;
   }
   remove_stale_temporaries(file->target_path);
   HANDLE handle = INVALID_HANDLE_VALUE;
@@ -124,7 +122,7 @@ bool begin_replacement(const char* target, ReplacementFile* file, std::string* w
     DWORD code = GetLastError();
     if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
     *why = system_error_text(code);
-    return false;
+    return nullptr;
   }
   set_pending(handle, file->temporary_path);
   // Text mode: every line feed is written as CR LF.
@@ -132,20 +130,25 @@ bool begin_replacement(const char* target, ReplacementFile* file, std::string* w
   if (fd < 0) {
     set_pending(INVALID_HANDLE_VALUE, file->temporary_path);
     CloseHandle(handle);
-    return fail(file, why, "cannot give the temporary file to the C library");
+    fail(file, why, "cannot give the temporary file to the C library");
+    return nullptr;
   }
   file->stream = _fdopen(fd, "wt");
   if (file->stream == nullptr) {
     set_pending(INVALID_HANDLE_VALUE, file->temporary_path);
     _close(fd);
-    return fail(file, why, "cannot give the temporary file to the C library");
+    fail(file, why, "cannot give the temporary file to the C library");
+    return nullptr;
   }
   // The class writer hands over large pieces: no second buffer.
   std::setvbuf(file->stream, nullptr, _IONBF, 0);
-  return true;
+  return owned.release();
 }
 
+std::FILE* replacement_stream(const ReplacementFile* file) { return file->stream; }
+
 bool commit_replacement(ReplacementFile* file, std::string* why) {
+  const std::unique_ptr<ReplacementFile> owned(file);
   // No clear here: should a write have failed without saying so, ferror()
   // tells it now, and its reason must still be there.
   bool flushed = std::fflush(file->stream) == 0 && !std::ferror(file->stream);
@@ -172,6 +175,7 @@ bool commit_replacement(ReplacementFile* file, std::string* why) {
 }
 
 void abandon_replacement(ReplacementFile* file) {
+  const std::unique_ptr<ReplacementFile> owned(file);
   set_pending(INVALID_HANDLE_VALUE, file->temporary_path);
   if (file->stream != nullptr) std::fclose(file->stream);
   std::string unused;

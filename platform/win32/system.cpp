@@ -13,6 +13,30 @@ void prepare_process() {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
+namespace {
+
+// The volume and the file index of what `path` names: together they tell a
+// folder whatever path leads to it. False when it cannot be opened.
+bool identity_of(const std::string& path, BY_HANDLE_FILE_INFORMATION* identity) {
+  // No access asked: a folder someone else has open is still looked at.
+  // FILE_FLAG_BACKUP_SEMANTICS, without which a folder cannot be opened.
+  HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(handle, identity) != 0;
+  CloseHandle(handle);
+  return known;
+}
+
+}  // namespace
+
+bool is_same_folder(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION first{}, second{};
+  return identity_of(a, &first) && identity_of(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
 // Windows' own words for the code, on one line: FormatMessage ends them with
 // a period and a line break, which the message around them does not want.
 std::string system_error_text(unsigned long code) {

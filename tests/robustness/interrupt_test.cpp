@@ -11,7 +11,7 @@
 #include <string>
 
 #include "file_text.h"
-#include "replace_file.h"
+#include "replacement_file.h"
 #include "temp_dir.h"
 #include "temporary_files.h"
 
@@ -28,11 +28,11 @@ TEST(InterruptDeathTest, RemovesTheTemporaryFileAndKeepsTheOldOne) {
       { std::ofstream(target) << "old"; }
       EXPECT_EXIT(
           {
-            ReplacementFile file;
             std::string why;
-            if (!begin_replacement(target.c_str(), &file, &why)) std::_Exit(3);
-            if (!unnamed_temporaries && file.temporary_path.empty()) std::_Exit(5);  // not the named kind
-            std::fputs("half a class", file.stream);
+            ReplacementFile* file = begin_replacement(target.c_str(), &why);
+            if (file == nullptr) std::_Exit(3);
+            if (!unnamed_temporaries && file->temporary_path.empty()) std::_Exit(5);  // not the named kind
+            std::fputs("half a class", replacement_stream(file));
             std::raise(signal_number);
             std::_Exit(4);
           },
@@ -52,11 +52,11 @@ TEST(InterruptDeathTest, AnIgnoredInterruptStaysIgnored) {
   EXPECT_EXIT(
       {
         std::signal(SIGHUP, SIG_IGN);
-        ReplacementFile file;
         std::string why;
-        if (!begin_replacement(target.c_str(), &file, &why)) std::_Exit(3);
+        ReplacementFile* file = begin_replacement(target.c_str(), &why);
+        if (file == nullptr) std::_Exit(3);
         std::raise(SIGHUP);
-        std::_Exit(commit_replacement(&file, &why) ? 0 : 5);
+        std::_Exit(commit_replacement(file, &why) ? 0 : 5);
       },
       testing::ExitedWithCode(0), "");
   EXPECT_EQ(file_text(target), "");

@@ -4,17 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <random>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "directory_stream.h"
 #include "temp_dir.h"
-#include "upcase_table.h"
-#include "utf8.h"
 
 namespace {
 
@@ -46,118 +41,6 @@ TEST(FindFile, DotsFirstThenFoldedCaseOrderThenBytes) {
       "A",        "a",         "abcdefgh",  "abcdefghA", "abcdefgha", "ABCDEFGHb",
       "abcdefgh_", "B",        "b",         "dir.png",   "Zz",        "zz.png",
       "_u",       "~",         "\xc3\xa9.png"};
-  EXPECT_EQ(list(dir.path + "/*"), expected);
-}
-
-// Names outside ASCII sort as NTFS keeps them: by UTF-16 units through the
-// upper-case table (é with É, я with Я), the plain units breaking ties, so
-// an emoji's surrogates come before U+E000 and the fullwidth forms.
-TEST(FindFile, NamesOutsideAsciiSortByTheirUpperCaseUnits) {
-  TempDir dir;
-  const std::vector<std::string> expected = {
-      ".", "..", "e.png", "f.png", "z.png",
-      "\xc3\x89.png",                // É
-      "\xc3\xa9.png",                // é
-      "\xc3\xa9z.png",               // éz
-      "\xce\xa9.png",                // Ω
-      "\xcf\x89.png",                // ω
-      "\xd0\xb0.png",                // а
-      "\xd0\xaf.png",                // Я
-      "\xd1\x8f.png",                // я
-      "\xe6\x97\xa5\xe6\x9c\xac.png",  // 日本
-      "\xf0\x9f\x98\x80.png",        // an emoji: D83D DE00
-      "\xc3.png",                    // a byte that is not UTF-8: DCC3
-      "\xee\x80\x80.png",            // U+E000
-      "\xef\xbc\xa6.png",            // Ｆ
-      "\xef\xbd\x86.png",            // ｆ
-  };
-  for (std::size_t i = expected.size(); i-- > 2;) dir.add_file(expected[i]);
-  EXPECT_EQ(list(dir.path + "/*"), expected);
-}
-
-// The order rule, stated as simply as possible, against names mixing ASCII,
-// letters of two to four bytes and bytes that are not UTF-8, of lengths
-// around the 16 bytes the sort keys hold.
-TEST(FindFile, OrderMatchesTheRuleForAnyBytes) {
-  auto units = [](const std::string& name, bool folded) {
-    std::vector<std::uint16_t> out;
-    for (std::size_t i = 0; i < name.size();) {
-      Utf8Char c = utf8_char_at(name, i);
-      if (c.length == 0) {
-        out.push_back(static_cast<std::uint16_t>(0xDC00 + static_cast<unsigned char>(name[i++])));
-        continue;
-      }
-      i += c.length;
-      if (c.code_point >= 0x10000) {
-        out.push_back(static_cast<std::uint16_t>(0xD800 + ((c.code_point - 0x10000) >> 10)));
-        out.push_back(static_cast<std::uint16_t>(0xDC00 + (c.code_point & 0x3FF)));
-      } else {
-        out.push_back(static_cast<std::uint16_t>(c.code_point));
-      }
-    }
-    if (folded) {
-      for (std::uint16_t& unit : out) unit = upcase_unit(unit);
-    }
-    return out;
-  };
-  auto before = [&](const std::string& a, const std::string& b) {
-    auto x = units(a, true), y = units(b, true);
-    if (x != y) return x < y;
-    return units(a, false) < units(b, false);
-  };
-  TempDir dir;
-  std::mt19937 random(7);
-  const std::vector<std::string> alphabet = {
-      "a", "A", "b", "z", "Z", "_", "`", "{", "@", "[", "\x7f", "\x01",
-      "\xc3\xa9", "\xc3\x89", "\xc3\x9f", "\xc2\xb5", "\xce\xbc", "\xce\x9c", "\xd1\x8f", "\xd0\xaf",
-      "\xe2\x82\xac", "\xee\x80\x80", "\xef\xbc\xa6", "\xef\xbd\x86", "\xf0\x9f\x98\x80",
-      "\x80", "\xc1", "\xe1", "\xff", "\xc3", "\xa9", "\xe6\x97",
-      "\xe0\x80\xaf", "\xed\xa0\xbd", "\xc0\xaf"};  // a longer form, a surrogate: not UTF-8
-  std::set<std::string> names;
-  while (names.size() < 600) {
-    std::string name;
-    std::size_t parts = 1 + random() % 20;
-    // Half the names start with the same ASCII run, so that the keys tie
-    // and the comparison goes on past them.
-    if (random() % 2 == 0) name = "abcdefghijklmn";
-    for (std::size_t i = 0; i < parts; ++i) {
-      name += random() % 6 == 0 ? std::string(1, static_cast<char>(1 + random() % 255))
-                                : alphabet[random() % alphabet.size()];
-    }
-    // Half share their first two words but for case, which the sort's keys
-    // cannot tell apart.
-    if (random() % 2 == 0) {
-      std::string stem = "level_one_sprite";
-      for (char& c : stem) c = random() % 2 ? c : static_cast<char>(std::toupper(c));
-      name = stem + name;
-    }
-    if (name.size() > 255 || name.find('/') != std::string::npos || name == "." || name == "..") continue;
-    names.insert(name);
-  }
-  // Every spelling in case of a short word, the word and one letter more,
-  // and "é" or "É" before every spelling of another: keys that end early,
-  // all tie, or tie with names outside ASCII.
-  const auto spellings = [](const std::string& word) {
-    std::vector<std::string> all;
-    for (unsigned mask = 0; mask < (1u << word.size()); ++mask) {
-      std::string spelling = word;
-      for (std::size_t i = 0; i < word.size(); ++i) {
-        if (mask & (1u << i)) spelling[i] = static_cast<char>(std::toupper(spelling[i]));
-      }
-      all.push_back(spelling);
-    }
-    return all;
-  };
-  for (const std::string& spelling : spellings("qrstuvw")) names.insert(spelling);
-  names.insert("qrstuvwx");
-  for (const std::string& spelling : spellings("abcdef")) {
-    names.insert("\xc3\xa9" + spelling);
-    names.insert("\xc3\x89" + spelling);
-  }
-  for (const std::string& name : names) dir.add_file(name);
-  std::vector<std::string> expected(names.begin(), names.end());
-  std::sort(expected.begin(), expected.end(), before);
-  expected.insert(expected.begin(), {".", ".."});
   EXPECT_EQ(list(dir.path + "/*"), expected);
 }
 

@@ -1,6 +1,6 @@
 // The POSIX replacement on the real disk: the stale temporary files it
 // removes and those it must leave, and what the new file keeps of the old.
-#include "replace_file.h"
+#include "replacement_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,10 +19,10 @@
 namespace {
 
 bool replace(const std::string& target, const std::string& text, std::string* why) {
-  ReplacementFile file;
-  if (!begin_replacement(target.c_str(), &file, why)) return false;
-  std::fputs(text.c_str(), file.stream);
-  return commit_replacement(&file, why);
+  ReplacementFile* file = begin_replacement(target.c_str(), why);
+  if (file == nullptr) return false;
+  std::fputs(text.c_str(), replacement_stream(file));
+  return commit_replacement(file, why);
 }
 
 TEST(TemporaryName, IsFreshEachTimeAndBesideTheTarget) {

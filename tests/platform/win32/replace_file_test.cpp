@@ -53,9 +53,8 @@ TEST(Replacement, AReadOnlyTargetIsRefusedAtOnce) {
   dir.add_file("xData.as");
   const std::string target = dir.path + "\\xData.as";
   ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
-  ReplacementFile file;
   std::string why;
-  EXPECT_FALSE(begin_replacement(target.c_str(), &file, &why));
+  EXPECT_EQ(begin_replacement(target.c_str(), &why), nullptr);
   EXPECT_EQ(why, system_error_text(ERROR_ACCESS_DENIED));
   EXPECT_EQ(dir.entry_count(), 1u);
   SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -1,4 +1,4 @@
-// Writes the search layer's upper-case table to standard output as 65536
+// Writes the upper-case table to standard output as 65536
 // little-endian 16-bit units, the form of an NTFS volume's $UpCase, for
 // ntfs_order.py to compare.
 #include <cstdio>

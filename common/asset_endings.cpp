@@ -1,0 +1,28 @@
+#include "asset_endings.h"
+
+#include "ascii_case.h"
+
+namespace {
+
+bool ends_with(std::string_view name, std::string_view ending) {
+  return name.size() >= ending.size() && name.substr(name.size() - ending.size()) == ending;
+}
+
+// `ending` is lower case.
+bool ends_with_any_case(std::string_view name, std::string_view ending) {
+  if (name.size() < ending.size()) return false;
+  const std::string_view end = name.substr(name.size() - ending.size());
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    if (ascii_lower(end[i]) != ending[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+EntryKind entry_kind(std::string_view name) {
+  if (ends_with(name, ".png")) return EntryKind::picture;
+  if (ends_with(name, ".mp3")) return EntryKind::sound;
+  if (ends_with_any_case(name, ".png") || ends_with_any_case(name, ".mp3")) return EntryKind::odd_ending;
+  return EntryKind::other;
+}

@@ -1,0 +1,260 @@
+#include "ntfs_order.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "ascii_case.h"
+#include "growing_array.h"
+#include "upcase_table.h"
+#include "utf8.h"
+
+namespace {
+
+constexpr std::size_t word_size = 8;
+constexpr std::uint64_t ones = 0x0101010101010101u;
+
+std::size_t padded_size(std::size_t length) { return (length / word_size + 1) * word_size; }
+
+// Eight bytes read so that comparing the numbers compares the bytes in order.
+std::uint64_t word_at(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  return word;
+}
+
+// Reads a name's UTF-16 units one at a time; 0 at its end.
+struct UnitReader {
+  const char* name;
+  std::size_t length;
+  std::size_t at = 0;
+  std::uint16_t pending = 0;  // the low surrogate of a character past U+FFFF
+};
+
+std::uint16_t next_unit(UnitReader* reader) {
+  if (reader->pending != 0) {
+    std::uint16_t unit = reader->pending;
+    reader->pending = 0;
+    return unit;
+  }
+  if (reader->at >= reader->length) return 0;
+  const Utf8Char c = utf8_char_at(std::string_view(reader->name, reader->length), reader->at);
+  if (c.length == 0) return static_cast<std::uint16_t>(0xDC00 + static_cast<unsigned char>(reader->name[reader->at++]));
+  reader->at += c.length;
+  if (c.code_point < 0x10000) return static_cast<std::uint16_t>(c.code_point);
+  reader->pending = static_cast<std::uint16_t>(0xDC00 + ((c.code_point - 0x10000) & 0x3FF));
+  return static_cast<std::uint16_t>(0xD800 + ((c.code_point - 0x10000) >> 10));
+}
+
+// The units of two names compared in turn, through the table when `folded`,
+// from `start`, where both names' units begin anew.
+int compare_units(const char* x, std::size_t x_length, const char* y, std::size_t y_length, bool folded,
+                  std::size_t start) {
+  UnitReader a{x, x_length, start}, b{y, y_length, start};
+  for (;;) {
+    std::uint16_t u = next_unit(&a), v = next_unit(&b);
+    if (folded) {
+      u = upcase_unit(u);
+      v = upcase_unit(v);
+    }
+    if (u != v) return u < v ? -1 : 1;
+    if (u == 0) return 0;
+  }
+}
+
+// A name's folded form is its folded units, each written as UTF-8 writes a
+// code point of that value (a surrogate takes three bytes): bytes that sort
+// as the units do, and for a name in ASCII its bytes with a-z made A-Z.
+// Writes the form until at least `wanted` bytes are written or the name ends
+// (up to two bytes past `wanted`), and returns its size. The whole form of a
+// name takes at most three bytes per byte of the name.
+std::size_t write_folded_form(const char* name, std::size_t length, std::size_t wanted, unsigned char* form) {
+  std::size_t size = 0;
+  UnitReader reader{name, length};
+  while (size < wanted) {
+    std::uint16_t unit = upcase_unit(next_unit(&reader));
+    if (unit == 0) break;
+    if (unit < 0x80) {
+      form[size++] = static_cast<unsigned char>(unit);
+    } else if (unit < 0x800) {
+      form[size++] = static_cast<unsigned char>(0xC0 | unit >> 6);
+      form[size++] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+    } else {
+      form[size++] = static_cast<unsigned char>(0xE0 | unit >> 12);
+      form[size++] = static_cast<unsigned char>(0x80 | (unit >> 6 & 0x3F));
+      form[size++] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+    }
+  }
+  return size;
+}
+
+// Folded forms first, then the plain units, so that names differing only in
+// case still come in one fixed order. No name holds a NUL, so the padding
+// puts a name before any longer name it begins.
+bool comes_before(const NameBlocks& blocks, const SortableName& a, const SortableName& b) {
+  if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
+  if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
+  const char* x = kept_bytes(blocks, a);
+  const char* y = kept_bytes(blocks, b);
+  if (!a.only_ascii || !b.only_ascii) {
+    // Bytes the two names share give the same units: the comparison starts
+    // at the last place where a character begins in both. Every byte but a
+    // continuation byte (10xxxxxx) begins a character or is one alone.
+    std::size_t start = 0;
+    const std::size_t shorter = std::min(a.length, b.length);
+    while (start + word_size <= shorter && word_at(x + start) == word_at(y + start)) start += word_size;
+    while (start < shorter && x[start] == y[start]) ++start;
+    const auto continues = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; };
+    while (start > 0 && (continues(x[start]) || continues(y[start]))) --start;
+    int by_folded = compare_units(x, a.length, y, b.length, true, start);
+    if (by_folded != 0) return by_folded < 0;
+    return compare_units(x, a.length, y, b.length, false, start) < 0;
+  }
+  // Names in ASCII, a word at a time: a unit is a byte, its upper case the
+  // byte with a-z made A-Z.
+  const std::size_t shared = std::min(padded_size(a.length), padded_size(b.length)) / word_size;
+  for (std::size_t i = 2; i < shared; ++i) {
+    std::uint64_t u = ascii_upper_word(word_at(x + i * word_size)), v = ascii_upper_word(word_at(y + i * word_size));
+    if (u != v) return u < v;
+  }
+  // Equal folded words mean equal lengths: a shorter name's padding would
+  // have met the longer name's bytes, none of which is a NUL.
+  return std::memcmp(x, y, a.length) < 0;
+}
+
+bool key_before(const SortableName& a, const SortableName& b) {
+  return a.key[0] != b.key[0] ? a.key[0] < b.key[0] : a.key[1] < b.key[1];
+}
+
+// Byte `place` (0 to 15) of a key, in the order the key compares.
+unsigned key_byte(const SortableName& name, unsigned place) {
+  return static_cast<unsigned>(name.key[place / word_size] >> (56 - 8 * (place % word_size))) & 0xff;
+}
+
+// Below this many names a comparison sort beats another pass of buckets.
+constexpr std::size_t few_names = 64;
+
+// Sorts names by their keys, a byte at a time from the first (a radix sort
+// of the most significant byte first, moving the names into their buckets in
+// place), so that the many names sharing a start are not compared over and
+// over. Byte 0 ends a key: the names in its bucket have equal keys from there
+// on.
+void sort_by_key_bytes(SortableName* names, std::size_t count, unsigned place) {
+  while (count >= few_names && place < 2 * word_size) {
+    std::size_t starts[257] = {};
+    for (std::size_t i = 0; i < count; ++i) ++starts[key_byte(names[i], place) + 1];
+    if (starts[key_byte(names[0], place) + 1] == count) {
+      // One bucket holds them all: nothing to move at this byte.
+      if (key_byte(names[0], place) == 0) return;
+      ++place;
+      continue;
+    }
+    for (unsigned b = 0; b < 256; ++b) starts[b + 1] += starts[b];
+    std::size_t next[256];
+    std::memcpy(next, starts, sizeof next);
+    for (unsigned b = 0; b < 256; ++b) {
+      while (next[b] < starts[b + 1]) {
+        // Carry the name at the bucket's next place to its own bucket, and
+        // the one found there on, until one belongs here.
+        SortableName moving = names[next[b]];
+        for (unsigned d = key_byte(moving, place); d != b; d = key_byte(moving, place)) {
+          std::swap(moving, names[next[d]++]);
+        }
+        names[next[b]++] = moving;
+      }
+    }
+    for (unsigned b = 1; b < 256; ++b) {
+      std::size_t size = starts[b + 1] - starts[b];
+      if (size > 1) sort_by_key_bytes(names + starts[b], size, place + 1);
+    }
+    return;
+  }
+  if (place < 2 * word_size) std::sort(names, names + count, key_before);
+}
+
+// A long run of names outside ASCII that tie on their keys: each name's
+// whole folded form is made once, and the forms compared as bytes, rather
+// than decoding both names again at every comparison.
+void sort_by_whole_forms(const NameBlocks& blocks, SortableName* names, std::size_t count) {
+  struct Formed {
+    SortableName name;
+    std::size_t form;  // where its folded form starts in `forms`
+    std::size_t size;
+  };
+  GrowingArray<Formed> formed;
+  GrowingArray<unsigned char> forms;
+  for (std::size_t i = 0; i < count; ++i) {
+    const SortableName& name = names[i];
+    const std::size_t room = 3 * std::size_t{name.length} + 3;
+    ensure_room(&forms, room);
+    const std::size_t size = write_folded_form(kept_bytes(blocks, name), name.length, room, forms.items + forms.count);
+    const Formed one{name, forms.count, size};
+    append(&formed, &one, 1);
+    forms.count += size;
+  }
+  std::sort(formed.items, formed.items + count, [&](const Formed& a, const Formed& b) {
+    const int by_form = std::memcmp(forms.items + a.form, forms.items + b.form, std::min(a.size, b.size));
+    if (by_form != 0) return by_form < 0;
+    if (a.size != b.size) return a.size < b.size;
+    return compare_units(kept_bytes(blocks, a.name), a.name.length, kept_bytes(blocks, b.name), b.name.length,
+                         false, 0) < 0;
+  });
+  for (std::size_t i = 0; i < count; ++i) names[i] = formed.items[i].name;
+}
+
+}  // namespace
+
+SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length) {
+  const std::size_t size = padded_size(length);
+  if (blocks->used + size > name_block_size) {
+    blocks->blocks.emplace_back(new char[name_block_size]);
+    blocks->used = 0;
+  }
+  const std::size_t offset = (blocks->blocks.size() - 1) * name_block_size + blocks->used;
+  blocks->used += size;
+  SortableName kept{{0, 0}, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), 1};
+  char* bytes = blocks->blocks.back().get() + (offset % name_block_size);
+  std::memset(bytes + size - word_size, 0, word_size);
+  std::memcpy(bytes, name, length);
+  std::uint64_t bytes_or = 0;
+  for (std::size_t i = 0; i < size; i += word_size) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    bytes_or |= word;
+  }
+  kept.only_ascii = (bytes_or & 0x80 * ones) == 0;
+  if (kept.only_ascii) {
+    kept.key[0] = ascii_upper_word(word_at(bytes));
+    kept.key[1] = length >= word_size ? ascii_upper_word(word_at(bytes + word_size)) : 0;
+  } else {
+    // The key holds the form's first 16 bytes, padded with NULs.
+    unsigned char form[2 * word_size + 2] = {};
+    write_folded_form(bytes, length, 2 * word_size, form);
+    kept.key[0] = word_at(reinterpret_cast<const char*>(form));
+    kept.key[1] = word_at(reinterpret_cast<const char*>(form + word_size));
+  }
+  return kept;
+}
+
+void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size_t count) {
+  SortableName* const end = names + count;
+  // By the keys alone first, which never reads the blocks; then each run of
+  // equal keys by the whole names, read once and compared in the cache.
+  sort_by_key_bytes(names, count, 0);
+  for (SortableName* run = names; run != end;) {
+    SortableName* run_end = std::find_if(run + 1, end, [&](const SortableName& n) { return key_before(*run, n); });
+    if (run_end - run > 1) {
+      for (SortableName* n = run; n != run_end; ++n) __builtin_prefetch(kept_bytes(blocks, *n));
+      if (std::all_of(run, run_end, [](const SortableName& n) { return n.only_ascii; }) ||
+          static_cast<std::size_t>(run_end - run) < few_names) {
+        std::sort(run, run_end, [&](const SortableName& a, const SortableName& b) { return comes_before(blocks, a, b); });
+      } else {
+        sort_by_whole_forms(blocks, run, static_cast<std::size_t>(run_end - run));
+      }
+    }
+    run = run_end;
+  }
+}

@@ -1,0 +1,44 @@
+// The order NTFS keeps a directory's names in, which the search gives on
+// every system: by the names' UTF-16 code units, each read through NTFS's
+// upper-case table, ties broken by the plain units. A byte that is not part
+// of UTF-8 (no NTFS name holds one) counts as the unit 0xDC00 plus the byte.
+// For a name in ASCII this is its bytes with a-z read as A-Z.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Names are kept once, in blocks of this size that never move: each name
+// padded with NULs to whole words of eight bytes, with at least one NUL, so
+// that it is terminated and can be compared a word at a time.
+constexpr std::size_t name_block_size = std::size_t{1} << 20;
+
+struct NameBlocks {
+  std::vector<std::unique_ptr<char[]>> blocks;
+  std::size_t used = name_block_size;  // of the last block
+};
+
+// One kept name: where it lies in the blocks, and the first 16 bytes of its
+// folded form (its folded units as UTF-8 writes them), so that most
+// comparisons of the sort never read the blocks.
+struct SortableName {
+  std::uint64_t key[2];
+  std::uint32_t offset;          // block number * name_block_size + place in the block
+  std::uint32_t length : 31;
+  std::uint32_t only_ascii : 1;  // no byte of 0x80 or above
+};
+
+// Copies the `length` bytes of `name` (no NUL among them) into the blocks
+// and returns its record, key made. Out of memory is std::bad_alloc.
+SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length);
+
+// The kept name's bytes, terminated; valid as long as the blocks.
+inline const char* kept_bytes(const NameBlocks& blocks, const SortableName& name) {
+  return blocks.blocks[name.offset / name_block_size].get() + name.offset % name_block_size;
+}
+
+// Puts `count` names kept in `blocks` in NTFS's order. Out of memory is
+// std::bad_alloc, with the names in some order.
+void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size_t count);

@@ -1,0 +1,26 @@
+// What a replacement holds on POSIX (see replace_file.h), for the layer and
+// its tests.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+
+#include "replace_file.h"
+
+// The file being replaced, when it is a plain file: what the new one keeps.
+struct ReplacedFile {
+  bool exists;
+  mode_t mode;  // permission bits
+  uid_t owner;
+  gid_t group;
+};
+
+struct ReplacementFile {
+  std::FILE* stream;            // open for writing
+  std::string temporary_path;   // empty while the temporary file has no name
+  std::string target_path;
+  int hold;                     // a descriptor that keeps the lock until the rename; -1 when none
+  ReplacedFile replaced;
+};
