@@ -22,6 +22,12 @@ constexpr AsciiNameTable make_ascii_name_table() {
 
 constexpr AsciiNameTable ascii_name_table = make_ascii_name_table();
 
+// Out of line: inlined, the decoding slows the loop over every byte of
+// every name (a fifth more instructions for names in ASCII).
+[[gnu::noinline]] Utf8Char char_outside_table(std::string_view name, std::size_t offset) {
+  return utf8_char_at(name, offset);
+}
+
 }  // namespace
 
 unsigned compilers_taking(std::uint32_t code_point) {
@@ -38,7 +44,7 @@ NameCheck check_asset_name(std::string_view name) {
       ++i;  // the common case, without decoding
       continue;
     }
-    const Utf8Char c = utf8_char_at(name, i);
+    const Utf8Char c = char_outside_table(name, i);
     if (c.length == 0) return {NameFault::not_utf8, i, 1, 0, both_compilers};
     if (c.code_point == '"' || c.code_point == '\\' || c.code_point == '\n' || c.code_point == '\r') {
       return {NameFault::breaks_quotes, i, 1, c.code_point, both_compilers};

@@ -125,9 +125,10 @@ bool comes_before(const NameBlocks& blocks, const SortableName& a, const Sortabl
   return std::memcmp(x, y, a.length) < 0;
 }
 
-bool key_before(const SortableName& a, const SortableName& b) {
+// A lambda rather than a function, so that the sorts inline it.
+const auto key_before = [](const SortableName& a, const SortableName& b) {
   return a.key[0] != b.key[0] ? a.key[0] < b.key[0] : a.key[1] < b.key[1];
-}
+};
 
 // Byte `place` (0 to 15) of a key, in the order the key compares.
 unsigned key_byte(const SortableName& name, unsigned place) {
