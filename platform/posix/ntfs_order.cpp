@@ -12,7 +12,7 @@
 namespace {
 
 constexpr std::size_t word_size = 8;
-constexpr std::uint64_t ones = 0x0101010101010101u;
+constexpr std::uint64_t high_bits = 0x8080808080808080u;
 
 std::size_t padded_size(std::size_t length) { return (length / word_size + 1) * word_size; }
 
@@ -226,7 +226,7 @@ SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length)
     std::memcpy(&word, bytes + i, sizeof word);
     bytes_or |= word;
   }
-  kept.only_ascii = (bytes_or & 0x80 * ones) == 0;
+  kept.only_ascii = (bytes_or & high_bits) == 0;
   if (kept.only_ascii) {
     kept.key[0] = ascii_upper_word(word_at(bytes));
     kept.key[1] = length >= word_size ? ascii_upper_word(word_at(bytes + word_size)) : 0;
