@@ -23,7 +23,8 @@ void report_unopened(const char* path) {
   report_error("cannot open directory '" + printable(path) + "': " + why);
   // "as3embed --help" must not leave the user guessing.
   if (path[0] == '-') {
-    report_note("as3embed takes no options; every argument is a directory to scan. Usage: as3embed [DIRECTORY ...]");
+    report_note("as3embed " AS3EMBED_VERSION
+                " takes no options; every argument is a directory to scan. Usage: as3embed [DIRECTORY ...]");
   }
 }
 

@@ -26,9 +26,12 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(TESTS, "support"))
+sys.path.insert(0, TESTS)
 
 import class_text  # noqa: E402
+from check_packages import project_version  # noqa: E402 (the version CMakeLists.txt names)
 
 # The reasons the C library gives, as the program prints them.
 REASONS = {
@@ -82,8 +85,8 @@ BAD_NAME = ", so xData.as will not compile; rename the file to use only letters,
 CLASH = ", so xData.as will not compile; keep one and rename or remove the others"
 ODD_ENDING = " is not embedded: only names ending in \".png\" or \".mp3\", in lower case, are; rename it to "
 OUTSIDE_DATA = "xData.as embeds from data/ only, so the %s will be looked for under data/; move %s there"
-NO_OPTIONS = ("as3embed: note: as3embed takes no options; every argument is a directory to scan. "
-              "Usage: as3embed [DIRECTORY ...]")
+NO_OPTIONS = ("as3embed: note: as3embed %s takes no options; every argument is a directory to scan. "
+              "Usage: as3embed [DIRECTORY ...]" % project_version())
 LONG_PATH = "d" * 200 + "/" + "e" * 60  # 261 bytes
 # In the order NTFS keeps: by UTF-16 units through its upper-case table.
 NON_ASCII_NAMES = ["a.png", "\u00e9clair.png", "\u00e9t\u00e9.mp3", "\u03b1.png", "\u03a9.png",

@@ -148,7 +148,7 @@ TEST(ScanDirectory, AMissingDashArgumentAddsTheUsage) {
   Echo echo = start_echo(out);
   AssetLists assets;
   const std::string note =
-      "as3embed: note: as3embed takes no options; every argument is a directory to scan. "
+      "as3embed: note: as3embed " AS3EMBED_VERSION " takes no options; every argument is a directory to scan. "
       "Usage: as3embed [DIRECTORY ...]\n";
   struct Case {
     std::string path;

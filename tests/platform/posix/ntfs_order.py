@@ -56,10 +56,11 @@ def ci():
 
 
 def skip(reason):
-    print("SKIP  %s" % reason)
+    print(reason)
     if ci():
         print("FAIL  (CI is set: the NTFS check must run)")
         return 1
+    print("SKIPPED")
     return SKIPPED
 
 
