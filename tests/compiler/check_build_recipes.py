@@ -8,6 +8,11 @@ in a copy, and checks that each build does what it must:
   SWF then holds exactly the assets of data/;
 - changing an asset's bytes compiles again but leaves the class alone.
 
+The builds run in the C locale, with an asset named outside ASCII: the
+recipes set a UTF-8 locale for the compiler themselves. make is given the
+SDK and the program by name; Ant finds them as a user's shell would have
+them, the SDK in FLEX_HOME and the program on PATH.
+
 It prints the time of each build.
 
   check_build_recipes.py --as3embed PATH [--require]
@@ -32,12 +37,12 @@ import flex_sdk  # noqa: E402
 import swf  # noqa: E402
 
 
-def make_command(sdk, as3embed):
-    return ["make", "--no-print-directory", "FLEX_SDK=" + sdk, "AS3EMBED=" + as3embed]
+def make_build(sdk, as3embed):
+    return ["make", "--no-print-directory", "FLEX_SDK=" + sdk, "AS3EMBED=" + as3embed], {}
 
 
-def ant_command(sdk, as3embed):
-    return ["ant", "-noinput", "-DFLEX_HOME=" + sdk, "-Das3embed=" + as3embed]
+def ant_build(sdk, as3embed):
+    return ["ant", "-noinput"], {"FLEX_HOME": sdk, "PATH": os.path.dirname(as3embed) + os.pathsep + os.environ["PATH"]}
 
 
 def stamps(project):
@@ -72,25 +77,30 @@ def png_width(path):
         return int.from_bytes(f.read(24)[16:20], "big")
 
 
-def check_tool(tool, command, timings):
-    """Problems with the demo built by `command` in a fresh copy."""
+def check_tool(tool, build_command, timings):
+    """Problems with the demo built by `build_command` (the command and what it
+    sets in the environment) in a fresh copy."""
     problems = []
+    command, settings = build_command
+    env = dict(os.environ, LC_ALL="C", **settings)
     with tempfile.TemporaryDirectory(prefix="as3embed-%s-" % tool) as project:
         for name in ("Main.as", "Makefile", "build.xml"):
             shutil.copy(os.path.join(DEMO, name), project)
         shutil.copytree(os.path.join(DEMO, "data"), os.path.join(project, "data"))
         data = os.path.join(project, "data")
+        # Java, in the C locale, could not name this file.
+        shutil.copy(os.path.join(data, "hero.png"), os.path.join(data, "h\u00e9ro.png"))
 
         def build(step, writes_class, compiles):
             before = stamps(project)
             if tool == "make" and not writes_class and not compiles:
-                quiet = subprocess.run(command + ["-q"], cwd=project, stdout=subprocess.DEVNULL,
+                quiet = subprocess.run(command + ["-q"], cwd=project, env=env, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
                 if quiet.returncode != 0:
                     problems.append("%s: make -q says the build is not up to date" % step)
             start = time.monotonic()
-            result = subprocess.run(command, cwd=project, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                    stderr=subprocess.STDOUT, text=True, timeout=600)
+            result = subprocess.run(command, cwd=project, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, text=True, errors="replace", timeout=600)
             timings.append((tool, step, time.monotonic() - start))
             if result.returncode != 0:
                 problems.append("%s: the build failed:\n%s" % (step, result.stdout[-2000:]))
@@ -140,8 +150,8 @@ def main():
     # The two builds run side by side, each in a folder of its own.
     timings = []
     with concurrent.futures.ThreadPoolExecutor() as pool:
-        checks = [pool.submit(check_tool, "make", make_command(sdk, as3embed), timings),
-                  pool.submit(check_tool, "ant", ant_command(sdk, as3embed), timings)]
+        checks = [pool.submit(check_tool, "make", make_build(sdk, as3embed), timings),
+                  pool.submit(check_tool, "ant", ant_build(sdk, as3embed), timings)]
         problems = [problem for check in checks for problem in check.result()]
     for tool, step, seconds in sorted(timings, key=lambda t: t[0] != "make"):
         print("%-4s %-26s %5.2f s" % (tool, step, seconds))
