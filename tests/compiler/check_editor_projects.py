@@ -11,6 +11,8 @@ src/Main.as with src/data/, with the real compilers:
 - FlashDevelop (examples/demo/demo.as3proj): its pre-build command runs in
   the project's folder, then its main class is compiled with its source path
   to its output; the SWF holds every asset.
+- The README's own: its ActionScript compiles over the demo's assets with
+  both compilers, and its VS Code task is the one of tasks.json.
 - The src/ layout, with both compilers: the tool run in src/ compiles; run
   in the project's folder over data/ there, the class is off the source path
   and the compile fails with "undefined property xData"; with that folder
@@ -46,6 +48,18 @@ DEMO = compilers.DEMO
 TASKS = os.path.join(DEMO, ".vscode", "tasks.json")
 PROJECT = os.path.join(DEMO, "demo.as3proj")
 DEMO_ASSETS = ["hero", "jump", "tile_2"]
+README = os.path.join(os.path.dirname(os.path.dirname(HERE)), "README.md")
+
+
+def readme_block(language):
+    """The README's first code block of LANGUAGE (None: a block with no language
+    whose text starts with "{")."""
+    with open(README, encoding="utf-8") as f:
+        text = f.read()
+    for found, body in re.findall(r"(?m)^```(\w*)\n(.*?)^```", text, re.S):
+        if found == (language or "") and (language or body.startswith("{")):
+            return body
+    return None
 
 
 def without_comments(text):
@@ -190,6 +204,26 @@ def flashdevelop_problems(work, env, flex_root):
     return []
 
 
+def readme_problems(work, env, found):
+    problems = []
+    task = readme_block(None)
+    if task is None or json.loads(task) != read_tasks()["as3embed"]:
+        problems.append("the README's VS Code task is not the as3embed task of tasks.json")
+    code = readme_block("actionscript")
+    if code is None:
+        return problems + ["the README shows no ActionScript"]
+    for compiler in found:
+        project = os.path.join(work, "readme-" + compiler.key)
+        compilers.make_project(project, {"data/" + name: name for name in ("hero.png", "tile_2.png", "jump.mp3")})
+        with open(os.path.join(project, "Main.as"), "w", encoding="utf-8") as f:
+            f.write(code)
+        subprocess.run(["as3embed"], cwd=project, env=env, stdout=subprocess.DEVNULL, check=True, timeout=60)
+        ok, said, _ = compiler.compile(project, "Main.as", "Main.swf")
+        if not ok:
+            problems.append("the README's ActionScript, %s: does not compile:\n%s" % (compiler.title, said[-1500:]))
+    return problems
+
+
 # The src/ layout: where data/ is, where the tool runs, the source path, and
 # the compiler's error when it must not compile.
 SRC_LAYOUT_ROWS = [
@@ -253,10 +287,11 @@ def main():
         problems += vscode_problems(work, env)
         problems += flashdevelop_problems(work, env, flex_root)
         problems += src_layout_problems(work, dict(env, LC_ALL="C.UTF-8"), found)
+        problems += readme_problems(work, env, found)
     for problem in problems:
         print(problem)
     print("check_editor_projects: %s" % ("FAILED" if problems else
-                                         "VS Code's tasks, the FlashDevelop project and the src/ layout hold"))
+                                         "VS Code's tasks, the FlashDevelop project, the src/ layout and the README's code hold"))
     return 1 if problems else 0
 
 
