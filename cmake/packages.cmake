@@ -2,7 +2,8 @@
 # `cpack --preset NAME` or `cmake --build BUILD --target package`. A .zip for
 # Windows; a .tar.gz and a .deb elsewhere.
 #
-# Components: `program` (the program, the README and the manual page) and
+# Components: `program` (the program, the README, the documents of doc/ it
+# points to and the manual page) and
 # `licence` (LICENSE) make a full install, the .tar.gz and the .zip; the
 # .deb takes `program` and `debian` (the licence as Debian's copyright file,
 # and Debian's changelog) instead, as Debian wants the licence there alone.
@@ -17,6 +18,7 @@ else()
   set(as3embed_doc_dir ${CMAKE_INSTALL_DOCDIR})
 endif()
 install(TARGETS as3embed RUNTIME DESTINATION ${as3embed_program_dir} COMPONENT program)
+file(GLOB as3embed_documents CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/doc/*.md)
 
 if(WIN32)
   # README.txt and LICENSE.txt in CR LF, so that every Windows editor shows their lines.
@@ -28,10 +30,20 @@ if(WIN32)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${text})
   endforeach()
   install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION ${as3embed_doc_dir} COMPONENT program)
+  # The documents keep their names, as the README calls them.
+  foreach(document ${as3embed_documents})
+    get_filename_component(name ${document} NAME)
+    file(READ ${document} content)
+    string(REPLACE "\n" "\r\n" content "${content}")
+    file(WRITE ${PROJECT_BINARY_DIR}/doc/${name} "${content}")
+    install(FILES ${PROJECT_BINARY_DIR}/doc/${name} DESTINATION ${as3embed_doc_dir}/doc COMPONENT program)
+  endforeach()
   install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION ${as3embed_doc_dir} COMPONENT licence)
   set(CPACK_GENERATOR ZIP)
 else()
   install(FILES README.md DESTINATION ${as3embed_doc_dir} COMPONENT program)
+  # Beside the README: a doc/ inside Debian's doc/ is a repeated path to lintian.
+  install(FILES ${as3embed_documents} DESTINATION ${as3embed_doc_dir} COMPONENT program)
   install(FILES LICENSE DESTINATION ${as3embed_doc_dir} COMPONENT licence)
 
   # The comment section only names the compiler; packages leave it out.

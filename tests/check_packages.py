@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the packages a user downloads: named with the project's version,
-holding the program, the README, the licence and (but for Windows) the manual
-page and nothing else, and a program that runs from wherever it was unpacked,
+holding the program, the README and the documents of doc/ it points to, the
+licence and (but for Windows) the manual page and nothing else, and a program that runs from wherever it was unpacked,
 with nothing beside it, on the example project. The .deb holds the licence as
 Debian's copyright file, and Debian's changelog of this version.
 
@@ -58,6 +58,13 @@ def source_text(name, newline=b"\n"):
     return open(os.path.join(SOURCE, name), "rb").read().replace(b"\n", newline)
 
 
+def documents(folder, newline=b"\n"):
+    """The documents of doc/ the README points to, as a package holds them
+    in FOLDER: path -> bytes."""
+    names = sorted(name for name in os.listdir(os.path.join(SOURCE, "doc")) if name.endswith(".md"))
+    return {folder + name: source_text(os.path.join("doc", name), newline) for name in names}
+
+
 def differences(unpacked, expected):
     """Problems with the files under `unpacked`: expected maps each path in
     it to the source's bytes it must hold (gunzipped first for a .gz)."""
@@ -100,11 +107,12 @@ def check_zip(path, version, runner, objdump):
     problems = []
     with zipfile.ZipFile(path) as archive, tempfile.TemporaryDirectory() as unpacked:
         names = sorted(archive.namelist())
-        if names != [top + "LICENSE.txt", top + "README.txt", top + "as3embed.exe"]:
+        texts = dict(documents(top + "doc/", b"\r\n"), **{top + "README.txt": source_text("README.md", b"\r\n"),
+                                                 top + "LICENSE.txt": source_text("LICENSE", b"\r\n")})
+        if names != sorted([top + "as3embed.exe"] + list(texts)):
             return ["holds %s" % names]
         archive.extractall(unpacked)
-        problems += differences(unpacked, {top + "README.txt": source_text("README.md", b"\r\n"),
-                                           top + "LICENSE.txt": source_text("LICENSE", b"\r\n")})
+        problems += differences(unpacked, texts)
         program = os.path.join(unpacked, top, "as3embed.exe")
         dump = subprocess.run([objdump, "-p", program], stdout=subprocess.PIPE, check=True).stdout
         dlls = {name.decode().lower() for name in re.findall(rb"DLL Name: (\S+)", dump)}
@@ -123,6 +131,7 @@ def check_tgz(path, version):
         texts = {top + "share/doc/as3embed/LICENSE": source_text("LICENSE"),
                  top + "share/doc/as3embed/README.md": source_text("README.md"),
                  top + "share/man/man1/as3embed.1.gz": source_text("doc/as3embed.1")}
+        texts.update(documents(top + "share/doc/as3embed/"))
         program = top + "bin/as3embed"
         if files != sorted([program] + list(texts)):
             return ["holds %s, expected %s" % (files, sorted([program] + list(texts)))]
@@ -148,6 +157,7 @@ def check_deb(path, version):
         doc = "usr/share/doc/as3embed/"
         texts = {doc + "README.md": source_text("README.md"),
                  "usr/share/man/man1/as3embed.1.gz": source_text("doc/as3embed.1")}
+        texts.update(documents(doc))
         program = "usr/bin/as3embed"
         expected = sorted([program, doc + "copyright", doc + "changelog.gz"] + list(texts))
         if files != expected:
