@@ -18,6 +18,7 @@ import re
 import shutil
 import subprocess
 import sys
+import xml.etree.ElementTree as ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # keep __pycache__ out of the source tree
@@ -99,27 +100,49 @@ def configure_report():
 SKIP_LINE = re.compile(r"^SKIPPED\b|^(.*); SKIPPED$")
 
 
-def skipped_tests(log):
-    """(test, why) for each test of CTest's LastTest.log whose output says it
-    was skipped (the log itself counts a skip as a pass)."""
+def why_skipped(output):
+    """The reason a skipped check's OUTPUT gives."""
+    said = [line.strip() for line in output.splitlines() if line.strip()]
+    for i, line in enumerate(said):
+        match = SKIP_LINE.match(line)
+        if match:
+            return match.group(1) or (said[i - 1] if i > 0 else None)
+    return None
+
+
+def skipped_in_results(path):
+    """(test, why) for each skipped test of the run's JUnit results, which the
+    test presets have CTest write before it runs this."""
+    return [(case.get("name"), why_skipped(case.findtext("system-out") or "") or "its output says nothing")
+            for case in ElementTree.parse(path).getroot().iter("testcase") if case.find("skipped") is not None]
+
+
+def skipped_in_log(log):
+    """The same from CTest's test log, for a run without the results (the
+    log counts a skip as a pass)."""
     found = []
     for block in re.finditer(r"^\d+/\d+ Test: (.*)\n(?:.*\n)*?Output:\n-+\n((?:.*\n)*?)<end of output>", log, re.M):
-        said = [line.strip() for line in block.group(2).splitlines() if line.strip()]
-        for i, line in enumerate(said):
-            match = SKIP_LINE.match(line)
-            if match:
-                why = match.group(1) or (said[i - 1] if i > 0 else "it says it was skipped")
-                found.append((block.group(1), why))
-                break
+        why = why_skipped(block.group(2))
+        if why:
+            found.append((block.group(1), why))
     return found
 
 
 def test_report(build):
+    results = os.path.join(build, "Testing", "results.xml")
+    # While CTest runs, its log is written to LastTest.log.tmp, renamed at
+    # the end; results older than that are an earlier run's.
+    log = os.path.join(build, "Testing", "Temporary", "LastTest.log")
+    if os.path.isfile(log + ".tmp"):
+        log += ".tmp"
     try:
-        with open(os.path.join(build, "Testing", "Temporary", "LastTest.log"), encoding="utf-8",
-                  errors="replace") as f:
-            skipped = skipped_tests(f.read())
-    except OSError:
+        if os.path.isfile(results) and (not os.path.isfile(log) or
+                                        os.stat(results).st_mtime_ns >= os.stat(log).st_mtime_ns):
+            skipped = skipped_in_results(results)
+        else:
+            with open(log, encoding="utf-8", errors="replace") as f:
+                skipped = skipped_in_log(f.read())
+    except (OSError, ElementTree.ParseError):
         return []
     if not skipped:
         return ["No test was skipped."]
