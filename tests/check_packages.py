@@ -106,7 +106,7 @@ def check_zip(path, version, runner, objdump):
     top = "as3embed-%s-win32/" % version
     problems = []
     with zipfile.ZipFile(path) as archive, tempfile.TemporaryDirectory() as unpacked:
-        names = sorted(archive.namelist())
+        names = sorted(name for name in archive.namelist() if not name.endswith("/"))
         texts = dict(documents(top + "doc/", b"\r\n"), **{top + "README.txt": source_text("README.md", b"\r\n"),
                                                  top + "LICENSE.txt": source_text("LICENSE", b"\r\n")})
         if names != sorted([top + "as3embed.exe"] + list(texts)):
