@@ -1,7 +1,8 @@
 // Writes warnings/name_characters.cpp: which characters each ActionScript
-// compiler takes in the field name embed_NAME, as the Java runtime it runs on
-// classifies them (both compilers ask their Java, so its Unicode version is
-// the one that counts). Run it with the Java the compilers run on:
+// compiler takes in the field name embed_NAME, and which it reads as white
+// space there, as the Java runtime it runs on classifies them (both compilers
+// ask their Java, so its Unicode version is the one that counts). Run it with
+// the Java the compilers run on:
 //
 //   java tools/NameCharacters.java > warnings/name_characters.cpp
 //
@@ -9,8 +10,17 @@
 // digits and connector punctuation of the Basic Multilingual Plane, and '$'.
 // The Royale compiler takes what Java takes in an identifier: those of every
 // plane, and currency signs, format characters and the controls Java ignores
-// in identifiers. tests/compiler/check_warnings.py checks both rules against
-// the compilers themselves.
+// in identifiers.
+//
+// A character a compiler reads as white space ends the field name before it;
+// at the end of a name the class still compiles, with a shorter field. mxmlc
+// reads so the spaces, line and paragraph separators, controls and format
+// characters of the Basic Multilingual Plane (but NUL, and the line feed and
+// carriage return that end the quoted key), and takes them all in a quoted
+// string; the Royale compiler the spaces, the tab and the form feed (a line
+// separator ends its quoted string, and it cannot read U+000B at all).
+// tests/compiler/check_warnings.py checks these rules against the compilers
+// themselves.
 public class NameCharacters {
   static boolean flexTakes(int c) {
     if (c == '$') return true;
@@ -36,8 +46,28 @@ public class NameCharacters {
     return Character.isJavaIdentifierPart(c);
   }
 
+  static boolean flexSpace(int c) {
+    if (c == 0 || c == '\n' || c == '\r' || c > 0xFFFF) return false;
+    switch (Character.getType(c)) {
+      case Character.SPACE_SEPARATOR:
+      case Character.LINE_SEPARATOR:
+      case Character.PARAGRAPH_SEPARATOR:
+      case Character.CONTROL:
+      case Character.FORMAT:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  static boolean royaleSpace(int c) {
+    return c == '\t' || c == '\f' || Character.getType(c) == Character.SPACE_SEPARATOR;
+  }
+
+  // The compilers that take the character, then (two bits up) those that
+  // read it as white space.
   static int verdict(int c) {
-    return (flexTakes(c) ? 1 : 0) | (royaleTakes(c) ? 2 : 0);
+    return (flexTakes(c) ? 1 : 0) | (royaleTakes(c) ? 2 : 0) | (flexSpace(c) ? 4 : 0) | (royaleSpace(c) ? 8 : 0);
   }
 
   public static void main(String[] args) {
@@ -47,7 +77,7 @@ public class NameCharacters {
     for (int c = 0; c <= Character.MAX_CODE_POINT; ++c) {
       int v = verdict(c);
       if (v == previous) continue;
-      runs.append(count % 6 == 0 ? "\n   " : "").append(String.format(" 0x%07X,", (c << 2) | v));
+      runs.append(count % 5 == 0 ? "\n   " : "").append(String.format(" 0x%08X,", (c << 4) | v));
       ++count;
       previous = v;
     }

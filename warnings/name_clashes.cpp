@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "ascii_case.h"
+#include "upcase_table.h"
+#include "utf8.h"
 
 namespace {
 
-// The bytes of `text` from `offset`, eight at most (zeros after the end),
-// with a-z read as A-Z.
-std::uint64_t folded_word(std::string_view text, std::size_t offset) {
+constexpr std::uint64_t high_bits = 0x8080808080808080u;
+
+// The bytes of `text` from `offset`, eight at most (zeros after the end).
+std::uint64_t word_at(std::string_view text, std::size_t offset) {
   std::uint64_t word = 0;
   const std::size_t left = text.size() - offset;
   if (left >= 8) {
@@ -19,24 +23,82 @@ std::uint64_t folded_word(std::string_view text, std::size_t offset) {
     for (std::size_t i = 0; i < left; ++i)
       word |= std::uint64_t{static_cast<unsigned char>(text[offset + i])} << (8 * i);
   }
-  return ascii_upper_word(word);
+  return word;
 }
 
-bool equal_folded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t offset = 0; offset < a.size(); offset += 8) {
-    if (folded_word(a, offset) != folded_word(b, offset)) return false;
+bool is_ascii(std::string_view text) {
+  std::uint64_t seen = 0;
+  for (std::size_t offset = 0; offset < text.size(); offset += 8) seen |= word_at(text, offset);
+  return (seen & high_bits) == 0;
+}
+
+void append_utf8(std::uint32_t code_point, std::string* text) {
+  if (code_point < 0x80) {
+    *text += static_cast<char>(code_point);
+  } else if (code_point < 0x800) {
+    *text += static_cast<char>(0xC0 | code_point >> 6);
+    *text += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    *text += static_cast<char>(0xE0 | code_point >> 12);
+    *text += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
+    *text += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else {
+    *text += static_cast<char>(0xF0 | code_point >> 18);
+    *text += static_cast<char>(0x80 | (code_point >> 12 & 0x3F));
+    *text += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
+    *text += static_cast<char>(0x80 | (code_point & 0x3F));
   }
-  return true;
 }
 
-std::uint64_t folded_hash(std::string_view name) {
-  std::uint64_t hash = name.size();
-  for (std::size_t offset = 0; offset < name.size(); offset += 8) {
-    hash = (hash ^ folded_word(name, offset)) * 0x9E3779B97F4A7C15u;
+// A name outside ASCII as one NTFS folder files it: each character of the
+// Basic Multilingual Plane through the upper-case table, written back in
+// UTF-8. NTFS folds a character past U+FFFF by its surrogates, which the
+// table keeps; a byte that is not UTF-8 stays as it is.
+std::string ntfs_folded(std::string_view name) {
+  std::string form;
+  form.reserve(name.size() + name.size() / 2);
+  for (std::size_t i = 0; i < name.size();) {
+    const Utf8Char c = utf8_char_at(name, i);
+    if (c.length == 0) {
+      form += name[i++];
+      continue;
+    }
+    append_utf8(c.code_point < 0x10000 ? upcase_unit(static_cast<std::uint16_t>(c.code_point)) : c.code_point, &form);
+    i += c.length;
+  }
+  return form;
+}
+
+// Whether NTFS takes the two names for one file. Names equal but for the
+// case of a-z are: their other bytes are the same characters.
+bool equal_folded(std::string_view a, std::string_view b) {
+  if (a.size() == b.size()) {
+    std::size_t offset = 0;
+    while (offset < a.size() && ascii_upper_word(word_at(a, offset)) == ascii_upper_word(word_at(b, offset))) offset += 8;
+    if (offset >= a.size()) return true;
+  }
+  if (is_ascii(a) && is_ascii(b)) return false;
+  return ntfs_folded(a) == ntfs_folded(b);
+}
+
+// The hash of `text` with a-z read as A-Z; `seen` gets the bits set in any byte.
+std::uint64_t word_hash(std::string_view text, std::uint64_t* seen) {
+  std::uint64_t hash = text.size();
+  for (std::size_t offset = 0; offset < text.size(); offset += 8) {
+    const std::uint64_t word = word_at(text, offset);
+    *seen |= word;
+    hash = (hash ^ ascii_upper_word(word)) * 0x9E3779B97F4A7C15u;
     hash ^= hash >> 32;
   }
   return hash;
+}
+
+// The same for names equal_folded takes as one. The folded form of a name
+// in ASCII is its bytes with a-z read as A-Z.
+std::uint64_t folded_hash(std::string_view name) {
+  std::uint64_t seen = 0;
+  const std::uint64_t hash = word_hash(name, &seen);
+  return (seen & high_bits) == 0 ? hash : word_hash(ntfs_folded(name), &seen);
 }
 
 // Open addressing over a table at most half full. A slot holds id + 1 in

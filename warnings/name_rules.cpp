@@ -22,40 +22,89 @@ constexpr AsciiNameTable make_ascii_name_table() {
 
 constexpr AsciiNameTable ascii_name_table = make_ascii_name_table();
 
-// Out of line: inlined, the decoding slows the loop over every byte of
-// every name (a fifth more instructions for names in ASCII).
-[[gnu::noinline]] Utf8Char char_outside_table(std::string_view name, std::size_t offset) {
-  return utf8_char_at(name, offset);
-}
+bool taken_by_both(char byte) { return ascii_name_table.takes[static_cast<unsigned char>(byte)]; }
 
-}  // namespace
-
-unsigned compilers_taking(std::uint32_t code_point) {
+// The run's low four bits (name_characters.h).
+unsigned character_flags(std::uint32_t code_point) {
   const std::uint32_t* runs = name_character_runs;
-  const std::uint32_t* after =
-      std::upper_bound(runs, runs + name_character_run_count, (code_point << 2) | both_compilers);
-  return after == runs ? 0 : *(after - 1) & both_compilers;
+  const std::uint32_t* after = std::upper_bound(runs, runs + name_character_run_count, (code_point << 4) | 0xFu);
+  return after == runs ? 0 : *(after - 1) & 0xFu;
 }
 
-NameCheck check_asset_name(std::string_view name) {
-  NameCheck found{NameFault::none, name.size(), 0, 0, 0};
-  for (std::size_t i = 0; i < name.size();) {
-    if (ascii_name_table.takes[static_cast<unsigned char>(name[i])]) {
-      ++i;  // the common case, without decoding
+bool breaks_quotes(std::uint32_t code_point) {
+  return code_point == '"' || code_point == '\\' || code_point == '\n' || code_point == '\r';
+}
+
+// The check of a name from its first byte outside the table. Out of line:
+// inlined, the decoding slows the loop over every byte of every name.
+[[gnu::noinline]] NameCheck check_from(std::string_view name, std::size_t first_odd) {
+  const std::size_t size = name.size();
+  NameCheck found{NameFault::none, size, 0, 0, 0, {size, size}};
+  // Where each compiler's run of white space at the end starts, and the
+  // first byte that is no text or breaks the quotes, which ends the reading.
+  constexpr std::size_t none = static_cast<std::size_t>(-1);
+  std::size_t space_from[2] = {none, none};
+  NameCheck fatal = found;
+  std::size_t end = first_odd;
+  while (end < size) {
+    if (taken_by_both(name[end])) {
+      space_from[0] = space_from[1] = none;
+      ++end;
       continue;
     }
-    const Utf8Char c = char_outside_table(name, i);
-    if (c.length == 0) return {NameFault::not_utf8, i, 1, 0, both_compilers};
-    if (c.code_point == '"' || c.code_point == '\\' || c.code_point == '\n' || c.code_point == '\r') {
-      return {NameFault::breaks_quotes, i, 1, c.code_point, both_compilers};
+    const Utf8Char c = utf8_char_at(name, end);
+    if (c.length == 0 || breaks_quotes(c.code_point)) {
+      fatal = c.length == 0 ? NameCheck{NameFault::not_utf8, end, 1, 0, both_compilers, {size, size}}
+                            : NameCheck{NameFault::breaks_quotes, end, 1, c.code_point, both_compilers, {size, size}};
+      space_from[0] = space_from[1] = none;
+      break;
     }
-    const unsigned rejecting = both_compilers & ~compilers_taking(c.code_point);
-    if (rejecting == both_compilers) return {NameFault::not_in_identifier, i, c.length, c.code_point, rejecting};
+    const unsigned spaces = compilers_reading_space(c.code_point);
+    for (unsigned compiler : {flex_compiler, royale_compiler}) {
+      std::size_t& from = space_from[compiler_index(compiler)];
+      if ((spaces & compiler) == 0) {
+        from = none;
+      } else if (from == none) {
+        from = end;
+      }
+    }
+    end += c.length;
+  }
+  for (std::size_t k = 0; k < 2; ++k) found.read_length[k] = space_from[k] == none ? size : space_from[k];
+
+  for (std::size_t i = first_odd; i < end;) {
+    if (taken_by_both(name[i])) {
+      ++i;
+      continue;
+    }
+    const Utf8Char c = utf8_char_at(name, i);
+    // Past the end of a compiler's field, its white space is no fault.
+    const unsigned past_field =
+        (i >= found.read_length[0] ? flex_compiler : 0u) | (i >= found.read_length[1] ? royale_compiler : 0u);
+    const unsigned rejecting = both_compilers & ~compilers_taking(c.code_point) & ~past_field;
+    if (rejecting == both_compilers) {
+      return {NameFault::not_in_identifier, i, c.length, c.code_point, rejecting,
+              {found.read_length[0], found.read_length[1]}};
+    }
     if (rejecting != 0 && found.fault == NameFault::none) {
-      found = {NameFault::not_in_identifier, i, c.length, c.code_point, 0};
+      found = {NameFault::not_in_identifier, i, c.length, c.code_point, 0,
+               {found.read_length[0], found.read_length[1]}};
     }
     found.rejected_by |= rejecting;
     i += c.length;
   }
-  return found;
+  return fatal.fault != NameFault::none ? fatal : found;
+}
+
+}  // namespace
+
+unsigned compilers_taking(std::uint32_t code_point) { return character_flags(code_point) & both_compilers; }
+
+unsigned compilers_reading_space(std::uint32_t code_point) { return character_flags(code_point) >> 2 & both_compilers; }
+
+NameCheck check_asset_name(std::string_view name) {
+  std::size_t first_odd = 0;
+  while (first_odd < name.size() && taken_by_both(name[first_odd])) ++first_odd;  // the common case, without decoding
+  if (first_odd < name.size()) return check_from(name, first_odd);
+  return NameCheck{NameFault::none, name.size(), 0, 0, 0, {name.size(), name.size()}};
 }

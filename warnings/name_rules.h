@@ -16,16 +16,37 @@ enum class NameFault {
 };
 
 // The fault of a name, if any, and where it is: the first character that
-// both compilers reject, else the first that one of them rejects.
+// both compilers reject, else the first that one of them rejects. A run of
+// characters that a compiler reads as white space is no fault for it at the
+// end of the name: the field name ends before the run, and the class
+// compiles with that shorter field.
 struct NameCheck {
   NameFault fault;
   std::size_t offset;        // of the offending character or byte
   std::size_t length;        // its bytes
   std::uint32_t code_point;  // the character, unless the fault is not_utf8
   unsigned rejected_by;      // the compilers (CompilerFlag) that reject the class for the name
+  // The bytes of the name that each compiler reads into the field, by
+  // compiler_index: the whole name, but for such a run at its end. Both are
+  // the whole name when the fault is breaks_quotes or not_utf8.
+  std::size_t read_length[2];
 };
 
+// Where a compiler's entry is in NameCheck::read_length.
+inline std::size_t compiler_index(unsigned compiler) { return compiler == flex_compiler ? 0 : 1; }
+
+// The compilers that end the field before the name's end.
+inline unsigned compilers_cutting(const NameCheck& check, std::string_view name) {
+  return (check.read_length[0] < name.size() ? flex_compiler : 0u) |
+         (check.read_length[1] < name.size() ? royale_compiler : 0u);
+}
+
+// `name` is the field name's part after "embed_".
 NameCheck check_asset_name(std::string_view name);
 
 // The compilers (CompilerFlag) that take `code_point` after "embed_".
 unsigned compilers_taking(std::uint32_t code_point);
+
+// The compilers (CompilerFlag) that read `code_point` as white space in the
+// class text: it ends a field name, and a quoted string holds it.
+unsigned compilers_reading_space(std::uint32_t code_point);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "ascii_case.h"
@@ -15,10 +17,13 @@
 #include "name_rules.h"
 #include "path_names.h"
 #include "system.h"
+#include "utf8.h"
 
 namespace {
 
 const char* const rename_hint = "rename the file to use only letters, digits, '_' and '$'";
+
+constexpr std::uint32_t no_asset = 0xFFFFFFFFu;
 
 // As the platform spells paths (path_names.h).
 bool is_separator(char c) { return c != '\0' && std::strchr(folder_separators, c) != nullptr; }
@@ -26,26 +31,28 @@ bool is_separator(char c) { return c != '\0' && std::strchr(folder_separators, c
 // The directory an entry came from: the last one that started at or before
 // it; none for entries added before any scan.
 const ScannedDirectory* scanned_directory_of(const AssetLists& assets, std::uint32_t ScannedDirectory::*start,
-                                     std::size_t index) {
+                                             std::size_t index) {
   const auto& directories = assets.directories;
   auto after = std::upper_bound(directories.begin(), directories.end(), index,
                                 [start](std::size_t i, const ScannedDirectory& d) { return i < d.*start; });
   return after == directories.begin() ? nullptr : &*std::prev(after);
 }
 
+const ScannedDirectory* scanned_directory_of_asset(const AssetLists& assets, std::uint32_t id) {
+  const std::size_t picture_count = name_count(assets.picture_names);
+  return id < picture_count ? scanned_directory_of(assets, &ScannedDirectory::first_picture, id)
+                            : scanned_directory_of(assets, &ScannedDirectory::first_sound, id - picture_count);
+}
+
+bool is_sound(const AssetLists& assets, std::uint32_t id) { return id >= name_count(assets.picture_names); }
+
 std::string place(const ScannedDirectory* directory, std::string_view entry) {
   return printable(entry_path(directory == nullptr ? "" : directory->path, entry));
 }
 
 std::string asset_place(const AssetLists& assets, std::uint32_t id) {
-  const std::size_t picture_count = name_count(assets.picture_names);
-  if (id < picture_count) {
-    return place(scanned_directory_of(assets, &ScannedDirectory::first_picture, id),
-                 std::string(name_at(assets.picture_names, id)) + ".png");
-  }
-  const std::size_t sound = id - picture_count;
-  return place(scanned_directory_of(assets, &ScannedDirectory::first_sound, sound),
-               std::string(name_at(assets.sound_names, sound)) + ".mp3");
+  const std::string_view name = asset_name(assets.picture_names, assets.sound_names, id);
+  return place(scanned_directory_of_asset(assets, id), std::string(name) + (is_sound(assets, id) ? ".mp3" : ".png"));
 }
 
 // "a", "a and b", "a, b and c".
@@ -58,54 +65,235 @@ std::string listing(const std::vector<std::string>& items) {
   return text;
 }
 
-std::string character_text(std::string_view name, const NameCheck& check) {
+// The character that starts at `offset` of `text`, which is UTF-8 there.
+std::string character_text(std::string_view text, std::size_t offset) {
   static const char digits[] = "0123456789ABCDEF";
-  const std::string_view bytes = name.substr(check.offset, check.length);
-  if (check.fault == NameFault::not_utf8) return "the byte " + printable(bytes) + ", which is not UTF-8 text,";
-  std::string text = "'" + printable(bytes) + "'";
-  if (check.code_point >= 0x80) {
+  const Utf8Char c = utf8_char_at(text, offset);
+  std::string quoted = "'" + printable(text.substr(offset, c.length)) + "'";
+  if (c.code_point >= 0x80) {
     std::string hex;
-    for (std::uint32_t rest = check.code_point; rest != 0 || hex.size() < 4; rest >>= 4) {
+    for (std::uint32_t rest = c.code_point; rest != 0 || hex.size() < 4; rest >>= 4) {
       hex.insert(0, 1, digits[rest & 0xF]);
     }
-    text += " (U+" + hex + ")";
+    quoted += " (U+" + hex + ")";
+  }
+  return quoted;
+}
+
+// What a compiler is called in a warning.
+std::string compiler_words(unsigned compiler) {
+  return compiler == flex_compiler ? "the Flex SDK's mxmlc" : "the Royale compiler";
+}
+
+// The field name of an asset after "embed_", as the class spells it:
+// NAME, or NAME$mp3 for a sound in `renamed` (ids, in order).
+std::string field_text(const AssetLists& assets, const std::vector<std::uint32_t>& renamed, std::uint32_t id) {
+  std::string field(asset_name(assets.picture_names, assets.sound_names, id));
+  if (std::binary_search(renamed.begin(), renamed.end(), id)) field += sound_field_suffix;
+  return field;
+}
+
+// An asset whose field a compiler rejects or reads short (name_rules.h).
+struct FieldReading {
+  std::uint32_t id;
+  NameCheck check;
+  // By compiler_index, for a compiler that reads the field short and takes
+  // the rest: the first other asset whose field it then reads alike, or
+  // no_asset, and how many there are.
+  std::uint32_t same_field_as[2];
+  std::size_t same_field_count[2];
+};
+
+bool reads_short(const FieldReading& reading, std::size_t field_size, unsigned compiler) {
+  return reading.check.read_length[compiler_index(compiler)] < field_size && (reading.check.rejected_by & compiler) == 0;
+}
+
+// The compilers for which a field read short is another asset's too.
+unsigned compilers_clashing(const FieldReading& reading) {
+  return (reading.same_field_as[0] != no_asset ? flex_compiler : 0u) |
+         (reading.same_field_as[1] != no_asset ? royale_compiler : 0u);
+}
+
+// For each field that `compiler` reads short, the other assets whose field
+// it reads alike: those are declared twice there. Such names are rare, and
+// nothing is gone through unless there is one.
+void find_short_field_clashes(const AssetLists& assets, const std::vector<std::uint32_t>& renamed, unsigned compiler,
+                              std::vector<FieldReading>* readings) {
+  const std::size_t k = compiler_index(compiler);
+  std::map<std::string, std::vector<std::uint32_t>, std::less<>> by_field;  // field as read -> assets
+  for (const FieldReading& reading : *readings) {
+    const std::string field = field_text(assets, renamed, reading.id);
+    if (reads_short(reading, field.size(), compiler)) by_field[field.substr(0, reading.check.read_length[k])];
+  }
+  if (by_field.empty()) return;
+  const auto count = static_cast<std::uint32_t>(name_count(assets.picture_names) + name_count(assets.sound_names));
+  auto next_reading = readings->begin();
+  auto next_renamed = renamed.begin();
+  std::string field;
+  for (std::uint32_t id = 0; id < count; ++id) {
+    std::string_view read = asset_name(assets.picture_names, assets.sound_names, id);
+    if (next_renamed != renamed.end() && *next_renamed == id) {
+      field.assign(read);
+      field += sound_field_suffix;
+      read = field;
+      ++next_renamed;
+    }
+    if (next_reading != readings->end() && next_reading->id == id) {
+      if (reads_short(*next_reading, read.size(), compiler)) read = read.substr(0, next_reading->check.read_length[k]);
+      ++next_reading;
+    }
+    auto same = by_field.find(read);
+    if (same != by_field.end()) same->second.push_back(id);
+  }
+  for (FieldReading& reading : *readings) {
+    const std::string field = field_text(assets, renamed, reading.id);
+    if (!reads_short(reading, field.size(), compiler)) continue;
+    const std::vector<std::uint32_t>& alike = by_field.find(field.substr(0, reading.check.read_length[k]))->second;
+    for (std::uint32_t other : alike) {
+      if (other == reading.id) continue;
+      if (reading.same_field_as[k] == no_asset) reading.same_field_as[k] = other;
+      ++reading.same_field_count[k];
+    }
+  }
+}
+
+// The assets whose field a compiler rejects or reads short, by id.
+std::vector<FieldReading> read_fields(const AssetLists& assets, const std::vector<std::uint32_t>& renamed) {
+  std::vector<FieldReading> readings;
+  const auto count = static_cast<std::uint32_t>(name_count(assets.picture_names) + name_count(assets.sound_names));
+  auto next_renamed = renamed.begin();
+  std::string field;
+  for (std::uint32_t id = 0; id < count; ++id) {
+    std::string_view name = asset_name(assets.picture_names, assets.sound_names, id);
+    if (next_renamed != renamed.end() && *next_renamed == id) {
+      field.assign(name);
+      field += sound_field_suffix;
+      name = field;
+      ++next_renamed;
+    }
+    const NameCheck check = check_asset_name(name);
+    if (check.fault != NameFault::none || compilers_cutting(check, name) != 0) {
+      readings.push_back(FieldReading{id, check, {no_asset, no_asset}, {0, 0}});
+    }
+  }
+  for (unsigned compiler : {flex_compiler, royale_compiler}) find_short_field_clashes(assets, renamed, compiler, &readings);
+  return readings;
+}
+
+// What a Mac leaves beside each file it copies to a FAT disk or into a zip
+// ("._hero.png", beside hero.png) holds metadata, no asset: it is deleted.
+bool looks_like_metadata(std::string_view entry) { return entry.substr(0, 2) == "._"; }
+
+std::string metadata_text(std::string_view entry, const char* kind) {
+  return "looks like macOS metadata for " + printable(entry.substr(2)) + ", not " + kind + ": delete it";
+}
+
+// What to do about a name: rename the file, unless it is such metadata.
+std::string advice(std::string_view entry, const char* kind) {
+  return looks_like_metadata(entry) ? printable(entry) + " " + metadata_text(entry, kind) : rename_hint;
+}
+
+// ", as for data/hero.png" (and the others that declare that field).
+std::string same_field_text(const AssetLists& assets, const FieldReading& reading, unsigned compiler) {
+  const std::size_t k = compiler_index(compiler);
+  std::string text = ", as for " + asset_place(assets, reading.same_field_as[k]);
+  const std::size_t more = reading.same_field_count[k] - 1;
+  if (more > 0) text += " and " + std::to_string(more) + (more == 1 ? " other asset" : " other assets");
+  return text;
+}
+
+// A field that one compiler reads short, or both: the class compiles with
+// that field, unless another asset's field is read alike.
+std::string short_field_warning(const AssetLists& assets, const FieldReading& reading, std::string_view field,
+                                std::string_view key) {
+  const NameCheck& check = reading.check;
+  const std::size_t first = std::min(check.read_length[0], check.read_length[1]);
+  const unsigned at_first = (check.read_length[0] == first ? flex_compiler : 0u) |
+                            (check.read_length[1] == first ? royale_compiler : 0u);
+  std::string text = character_text(field, first) + " at the end of the name ends the field name";
+  if (at_first != both_compilers) {
+    text += " for " + compiler_words(at_first) + " (" + compiler_words(both_compilers & ~at_first) + " takes it)";
+  }
+  const auto field_for = [&](unsigned compiler) {
+    return field_prefix + printable(field.substr(0, check.read_length[compiler_index(compiler)]));
+  };
+  const std::string flex_field = field_for(flex_compiler);
+  const std::string royale_field = field_for(royale_compiler);
+  const unsigned clashing = compilers_clashing(reading);
+  const std::string by_key = " and the Dictionary key \"" + printable(key) + "\"";
+  if (flex_field == royale_field && reading.same_field_as[0] == reading.same_field_as[1]) {
+    text += clashing == 0 ? ", so xData.as compiles with the field " + flex_field + by_key
+                          : ", so the field is " + flex_field + same_field_text(assets, reading, flex_compiler) +
+                                ", and xData.as will not compile";
+  } else if (clashing == 0) {
+    text += ", so xData.as compiles with the field " + flex_field + " for the Flex SDK's mxmlc and " + royale_field +
+            " for the Royale compiler," + by_key;
+  } else if (clashing == both_compilers) {
+    text += ", so the field is " + flex_field + " for the Flex SDK's mxmlc" +
+            same_field_text(assets, reading, flex_compiler) + ", and " + royale_field + " for the Royale compiler" +
+            same_field_text(assets, reading, royale_compiler) + ", and xData.as will not compile";
+  } else {
+    const unsigned other = both_compilers & ~clashing;
+    text += ", so the field is " + field_for(clashing) + " for " + compiler_words(clashing) +
+            same_field_text(assets, reading, clashing) + ", and xData.as will not compile with " +
+            compiler_words(clashing) + " (" + compiler_words(other) + " compiles it with the field " +
+            field_for(other) + ")";
   }
   return text;
 }
 
-// What a compiler is called in a warning.
-const char* compiler_words(unsigned compiler) {
-  return compiler == flex_compiler ? "the Flex SDK's mxmlc" : "the Royale compiler";
-}
-
-void warn_about_name(const ScannedDirectory* directory, std::string_view name, const char* ending) {
-  const NameCheck check = check_asset_name(name);
-  if (check.fault == NameFault::none) return;
-  const std::string where = place(directory, std::string(name) + ending);
-  const std::string character = character_text(name, check);
+void warn_about_name(const AssetLists& assets, const ScannedDirectory* directory, const FieldReading& reading,
+                     std::string_view field, std::string_view name, const char* ending, const char* kind) {
+  const NameCheck& check = reading.check;
+  const std::string entry = std::string(name) + ending;
+  const std::string where = place(directory, entry);
+  const std::string hint = advice(entry, kind);
+  if (check.fault == NameFault::none) {
+    report_warning(where, short_field_warning(assets, reading, field, name) + "; " + hint);
+    return;
+  }
+  const std::string character = check.fault == NameFault::not_utf8
+                                    ? "the byte " + printable(field.substr(check.offset, 1)) + ", which is not UTF-8 text,"
+                                    : character_text(field, check.offset);
+  const std::string embed_field = field_prefix + printable(field);
   if (check.fault == NameFault::breaks_quotes) {
     report_warning(
-        where,
-        character + " breaks the quoted embed path and Dictionary key, so xData.as will not compile; " + rename_hint);
-  } else if (check.rejected_by == both_compilers) {
-    report_warning(where, character + " cannot be part of the field name embed_" + printable(name) +
-                              ", so xData.as will not compile; " + rename_hint);
-  } else {
-    // One compiler family rejects the name, the other builds the class.
-    const unsigned other = both_compilers & ~check.rejected_by;
-    report_warning(where, character + " cannot be part of the field name embed_" + printable(name) + " for " +
-                              compiler_words(check.rejected_by) + " (" + compiler_words(other) + " takes it); " +
-                              rename_hint);
+        where, character + " breaks the quoted embed path and Dictionary key, so xData.as will not compile; " + hint);
+    return;
   }
+  if (check.rejected_by == both_compilers) {
+    report_warning(where,
+                   character + " cannot be part of the field name " + embed_field + ", so xData.as will not compile; " + hint);
+    return;
+  }
+  // One compiler family rejects the name; the other takes the character,
+  // or reads it as white space that ends the field.
+  const unsigned other = both_compilers & ~check.rejected_by;
+  const std::size_t other_reads = check.read_length[compiler_index(other)];
+  const std::string other_field = field_prefix + printable(field.substr(0, other_reads));
+  std::string text = character + " cannot be part of the field name " + embed_field + " for " +
+                     compiler_words(check.rejected_by);
+  if ((compilers_clashing(reading) & other) != 0) {
+    text += ", and " + compiler_words(other) + " ends the field name at " + other_field +
+            same_field_text(assets, reading, other) + ", so xData.as will not compile";
+  } else if (other_reads <= check.offset) {
+    text += " (" + compiler_words(other) + " ends the field name at " + other_field + ")";
+  } else if (other_reads < field.size()) {
+    text += " (" + compiler_words(other) + " takes it, and ends the field name at " + other_field + ")";
+  } else {
+    text += " (" + compiler_words(other) + " takes it)";
+  }
+  report_warning(where, text + "; " + hint);
 }
 
 void warn_about_odd_ending(const std::string& where, std::string_view entry) {
   std::string fixed(entry);
   for (std::size_t i = fixed.size() - asset_ending_length; i < fixed.size(); ++i) fixed[i] = ascii_lower(fixed[i]);
-  report_warning(where,
-                 printable(entry) +
-                     " is not embedded: only names ending in \".png\" or \".mp3\", in lower case, are; rename it to " +
-                     printable(fixed) + " to embed it");
+  const char* kind = entry_kind(fixed) == EntryKind::sound ? "a sound" : "a picture";
+  report_warning(where, printable(entry) +
+                            " is not embedded: only names ending in \".png\" or \".mp3\", in lower case, are; " +
+                            (looks_like_metadata(entry) ? "it " + metadata_text(entry, kind)
+                                                        : "rename it to " + printable(fixed) + " to embed it"));
 }
 
 // Where one directory's entries lie in a list: from `begin` up to `end`.
@@ -126,7 +314,13 @@ struct DirectoryEntries {
   Span odd_endings;
 };
 
-void warn_about_entries(const AssetLists& assets, const DirectoryEntries& entries) {
+// What the name warnings read of the whole run.
+struct Fields {
+  std::vector<std::uint32_t> renamed;     // the sounds whose field is embed_NAME$mp3, by id in order
+  std::vector<FieldReading> readings;     // read_fields
+};
+
+void warn_about_entries(const AssetLists& assets, const Fields& fields, const DirectoryEntries& entries) {
   const ScannedDirectory* directory = entries.directory;
   const std::size_t asset_count =
       entries.pictures.end - entries.pictures.begin + entries.sounds.end - entries.sounds.begin;
@@ -144,11 +338,18 @@ void warn_about_entries(const AssetLists& assets, const DirectoryEntries& entrie
                                            : "xData.as embeds from data/ only, so the " + std::to_string(asset_count) +
                                                  " assets" + found_in + " will be looked for under data/; move them there");
   }
+  const auto warn = [&](std::uint32_t id, std::string_view name, const char* ending, const char* kind) {
+    auto reading = std::lower_bound(fields.readings.begin(), fields.readings.end(), id,
+                                    [](const FieldReading& r, std::uint32_t i) { return r.id < i; });
+    if (reading == fields.readings.end() || reading->id != id) return;
+    warn_about_name(assets, directory, *reading, field_text(assets, fields.renamed, id), name, ending, kind);
+  };
+  const auto picture_count = static_cast<std::uint32_t>(name_count(assets.picture_names));
   for (std::size_t i = entries.pictures.begin; i < entries.pictures.end; ++i) {
-    warn_about_name(directory, name_at(assets.picture_names, i), ".png");
+    warn(static_cast<std::uint32_t>(i), name_at(assets.picture_names, i), ".png", "a picture");
   }
   for (std::size_t i = entries.sounds.begin; i < entries.sounds.end; ++i) {
-    warn_about_name(directory, name_at(assets.sound_names, i), ".mp3");
+    warn(picture_count + static_cast<std::uint32_t>(i), name_at(assets.sound_names, i), ".mp3", "a sound");
   }
   for (std::size_t i = entries.odd_endings.begin; i < entries.odd_endings.end; ++i) {
     const std::string_view entry = name_at(assets.odd_endings, i);
@@ -156,28 +357,38 @@ void warn_about_entries(const AssetLists& assets, const DirectoryEntries& entrie
   }
 }
 
-// For each directory, whether an earlier one is the same, spelt maybe
-// another way; sorted, so that even thousands of arguments cost little.
-std::vector<bool> named_before(const std::vector<ScannedDirectory>& directories) {
+// How each directory was named: the first naming of the same directory,
+// spelt maybe another way (itself, if none before it is), and for a first
+// naming, how many times the directory was given.
+struct Namings {
+  std::vector<std::size_t> first;
+  std::vector<std::size_t> times;
+};
+
+// Sorted, so that even thousands of arguments cost little.
+Namings namings_of(const std::vector<ScannedDirectory>& directories) {
   std::vector<std::size_t> order(directories.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   const auto plain = [&](std::size_t i) { return plain_directory(directories[i].path); };
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return plain(a) < plain(b); });
-  std::vector<bool> seen(directories.size(), false);
-  for (std::size_t i = 1; i < order.size(); ++i) seen[order[i]] = plain(order[i]) == plain(order[i - 1]);
-  return seen;
+  Namings namings{std::vector<std::size_t>(directories.size()), std::vector<std::size_t>(directories.size(), 0)};
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const bool again = i > 0 && plain(order[i]) == plain(order[i - 1]);
+    namings.first[order[i]] = again ? namings.first[order[i - 1]] : order[i];
+    ++namings.times[namings.first[order[i]]];
+  }
+  return namings;
 }
 
-void warn_about_directories(const AssetLists& assets) {
+void warn_about_directories(const AssetLists& assets, const Fields& fields, const Namings& namings) {
   const auto& directories = assets.directories;
-  const std::vector<bool> repeated = named_before(directories);
   DirectoryEntries entries{nullptr, {0, 0}, {0, 0}, {0, 0}};
   for (std::size_t d = 0; d <= directories.size(); ++d) {
     // The entries up to where directory d starts, or to the end.
     entries.pictures.end = d < directories.size() ? directories[d].first_picture : name_count(assets.picture_names);
     entries.sounds.end = d < directories.size() ? directories[d].first_sound : name_count(assets.sound_names);
     entries.odd_endings.end = d < directories.size() ? directories[d].first_odd_ending : name_count(assets.odd_endings);
-    if (d == 0 || !repeated[d - 1]) warn_about_entries(assets, entries);
+    if (d == 0 || namings.first[d - 1] == d - 1) warn_about_entries(assets, fields, entries);
     if (d == directories.size()) break;
     entries = DirectoryEntries{
         &directories[d], {entries.pictures.end, 0}, {entries.sounds.end, 0}, {entries.odd_endings.end, 0}};
@@ -191,12 +402,54 @@ struct FieldClash {
   std::vector<std::uint32_t> ids;
 };
 
-void warn_about_field(const AssetLists& assets, const FieldClash& clash) {
-  std::vector<std::string> places;
-  for (std::uint32_t id : clash.ids) places.push_back(asset_place(assets, id));
-  report_warning(places[0], "the field " + printable(clash.field) + " is declared " + std::to_string(places.size()) +
-                                " times, for " + listing(places) +
-                                ", so xData.as will not compile; keep one and rename or remove the others");
+// One line per field: each place once, with how often its directory was
+// given when that was more than once.
+void warn_about_field(const AssetLists& assets, const Namings& namings, const FieldClash& clash) {
+  const auto& directories = assets.directories;
+  // A place: the first naming of its directory (or none), the kind, the name.
+  using Place = std::tuple<std::size_t, bool, std::string_view>;
+  std::map<Place, std::size_t> index_of;
+  struct Declared {
+    std::uint32_t id;
+    std::size_t directory;  // its first naming, or directories.size() for none
+    std::size_t count;
+  };
+  std::vector<Declared> places;
+  for (std::uint32_t id : clash.ids) {
+    const ScannedDirectory* directory = scanned_directory_of_asset(assets, id);
+    const std::size_t d = directory == nullptr ? directories.size()
+                                               : namings.first[static_cast<std::size_t>(directory - directories.data())];
+    const Place key{d, is_sound(assets, id), asset_name(assets.picture_names, assets.sound_names, id)};
+    auto found = index_of.emplace(key, places.size());
+    if (found.second) places.push_back({id, d, 0});
+    ++places[found.first->second].count;
+  }
+  const auto given_text = [&](const Declared& declared) {
+    const std::string& path = directories[declared.directory].path;
+    const std::string folder =
+        plain_directory(path).empty() ? "the current directory" : "'" + printable(path) + "'";
+    return folder + " was given " + std::to_string(namings.times[declared.directory]) + " times";
+  };
+  const std::string declared = "the field " + printable(clash.field) + " is declared " +
+                               std::to_string(clash.ids.size()) + " times";
+  const std::string where = asset_place(assets, places[0].id);
+  if (places.size() == 1 && places[0].directory < directories.size()) {
+    report_warning(where, declared + ": " + where + ", as " + given_text(places[0]) +
+                              ", so xData.as will not compile; give the folder once");
+    return;
+  }
+  std::vector<std::string> listed;
+  for (const Declared& place : places) {
+    std::string text = asset_place(assets, place.id);
+    if (place.count > 1 && place.directory < directories.size()) {
+      text += " (" + std::to_string(place.count) + " times, as " + given_text(place) + ")";
+    } else if (place.count > 1) {
+      text += " (" + std::to_string(place.count) + " times)";
+    }
+    listed.push_back(text);
+  }
+  report_warning(where, declared + ", for " + listing(listed) +
+                            ", so xData.as will not compile; keep one and rename or remove the others");
 }
 
 bool ends_in_sound_suffix(std::string_view name) {
@@ -237,7 +490,7 @@ std::vector<FieldClash> suffix_clashes(const AssetLists& assets, const std::vect
   return clashes;
 }
 
-// Puts a group of names equal but for case in runs of one exact name, each
+// Puts a group of names NTFS takes for one in runs of one exact name, each
 // in id order (so pictures first).
 void sort_by_exact_name(const AssetLists& assets, std::vector<std::uint32_t>* group) {
   const auto name = [&](std::uint32_t id) { return asset_name(assets.picture_names, assets.sound_names, id); };
@@ -260,16 +513,18 @@ void for_each_run(const AssetLists& assets, const std::vector<std::uint32_t>& gr
   }
 }
 
-// One group of names equal but for case, sorted by sort_by_exact_name: a
-// warning per field declared more than once (but those of `told`, told about
-// on their own), and one per kind whose file names differ only in case.
-void warn_about_group(const AssetLists& assets, const std::vector<std::uint32_t>& group,
-                      const std::vector<FieldClash>& told) {
+// One group of names NTFS takes for one, sorted by sort_by_exact_name: a
+// warning per field declared more than once (but those of `told`, told
+// about on their own, by field), and one per kind whose file names differ
+// only in case.
+void warn_about_group(const AssetLists& assets, const Namings& namings,
+                      const std::vector<std::uint32_t>& group, const std::vector<std::string>& told) {
   const auto name = [&](std::uint32_t id) { return asset_name(assets.picture_names, assets.sound_names, id); };
-  const std::uint32_t picture_count = static_cast<std::uint32_t>(name_count(assets.picture_names));
   // In a run with a picture the sounds have the field embed_NAME$mp3, so a
-  // run gives up to two fields.
+  // run gives up to two fields. Its first picture and first sound are the
+  // first of their spelling, as a run is in id order.
   std::vector<FieldClash> fields;
+  std::vector<std::uint32_t> spellings[2];  // pictures, sounds
   for_each_run(assets, group, [&](auto run, auto sounds, auto run_end) {
     const std::string field = field_prefix + std::string(name(*run));
     if (sounds != run && sounds != run_end) {
@@ -278,30 +533,20 @@ void warn_about_group(const AssetLists& assets, const std::vector<std::uint32_t>
     } else {
       fields.push_back({field, {run, run_end}});
     }
+    if (sounds != run) spellings[0].push_back(*run);
+    if (sounds != run_end) spellings[1].push_back(*sounds);
   });
   std::sort(fields.begin(), fields.end(), [](const FieldClash& a, const FieldClash& b) { return a.ids < b.ids; });
   for (const FieldClash& clash : fields) {
-    const bool told_apart =
-        std::any_of(told.begin(), told.end(), [&](const FieldClash& t) { return t.field == clash.field; });
-    if (clash.ids.size() >= 2 && !told_apart) warn_about_field(assets, clash);
-  }
-  // Per kind, the first asset of each spelling, in the order found.
-  for (int kind = 0; kind < 2; ++kind) {
-    std::vector<std::uint32_t> spellings;
-    for (std::uint32_t id : group) {
-      if ((id < picture_count) != (kind == 0)) continue;
-      auto same =
-          std::find_if(spellings.begin(), spellings.end(), [&](std::uint32_t s) { return name(s) == name(id); });
-      if (same == spellings.end()) {
-        spellings.push_back(id);
-      } else if (id < *same) {
-        *same = id;
-      }
+    if (clash.ids.size() >= 2 && !std::binary_search(told.begin(), told.end(), clash.field)) {
+      warn_about_field(assets, namings, clash);
     }
-    if (spellings.size() < 2) continue;
-    std::sort(spellings.begin(), spellings.end());
+  }
+  for (std::vector<std::uint32_t>& kind : spellings) {
+    if (kind.size() < 2) continue;
+    std::sort(kind.begin(), kind.end());
     std::vector<std::string> places;
-    for (std::uint32_t id : spellings) places.push_back(asset_place(assets, id));
+    for (std::uint32_t id : kind) places.push_back(asset_place(assets, id));
     report_warning(places[0],
                    listing(places) +
                        " differ only in case, so on a case-insensitive file system (as on Windows and macOS) "
@@ -332,22 +577,28 @@ std::string_view plain_directory(std::string_view directory) {
 bool is_data_directory(std::string_view directory) { return plain_directory(directory) == "data"; }
 
 void report_name_warnings(const AssetLists& assets) {
-  warn_about_directories(assets);
   // Every sound named like a picture is in a group with it, so the groups
-  // tell which sounds have the field embed_NAME$mp3. A field that such a
-  // sound shares with a name ending in "$mp3" is in no group: found apart,
-  // before the groups are told about, so that each field is told once.
+  // tell which sounds have the field embed_NAME$mp3.
   std::vector<std::vector<std::uint32_t>> groups = case_clash_groups(assets.picture_names, assets.sound_names);
-  std::vector<std::uint32_t> renamed;
+  Fields fields;
   for (std::vector<std::uint32_t>& group : groups) {
     sort_by_exact_name(assets, &group);
     for_each_run(assets, group, [&](auto run, auto sounds, auto run_end) {
-      if (sounds != run) renamed.insert(renamed.end(), sounds, run_end);
+      if (sounds != run) fields.renamed.insert(fields.renamed.end(), sounds, run_end);
     });
   }
-  std::sort(renamed.begin(), renamed.end());
-  const std::vector<FieldClash> apart = suffix_clashes(assets, renamed);
-  for (const std::vector<std::uint32_t>& group : groups) warn_about_group(assets, group, apart);
-  for (const FieldClash& clash : apart) warn_about_field(assets, clash);
+  std::sort(fields.renamed.begin(), fields.renamed.end());
+  fields.readings = read_fields(assets, fields.renamed);
+  const Namings namings = namings_of(assets.directories);
+  warn_about_directories(assets, fields, namings);
+  // A field that such a sound shares with a name ending in "$mp3" is in no
+  // group: found apart, before the groups are told about, so that each
+  // field is told once.
+  const std::vector<FieldClash> apart = suffix_clashes(assets, fields.renamed);
+  std::vector<std::string> told;
+  for (const FieldClash& clash : apart) told.push_back(clash.field);
+  std::sort(told.begin(), told.end());
+  for (const std::vector<std::uint32_t>& group : groups) warn_about_group(assets, namings, group, told);
+  for (const FieldClash& clash : apart) warn_about_field(assets, namings, clash);
   flush_warnings();
 }

@@ -46,8 +46,8 @@ TEST(CheckAssetName, FindsTheCharacterTheCompilersReject) {
       {"hero's", NameFault::not_in_identifier, 4, 1, '\'', both},
       {"a,b", NameFault::not_in_identifier, 1, 1, ',', both},
       {"tab\there", NameFault::not_in_identifier, 3, 1, '\t', both},
-      {"del\x7F", NameFault::not_in_identifier, 3, 1, 0x7F, flex},  // a control Java ignores in names
-      {"a\x01", NameFault::not_in_identifier, 1, 1, 0x01, flex},
+      {"del\x7Fx", NameFault::not_in_identifier, 3, 1, 0x7F, flex},  // a control Java ignores in names
+      {"a\x01" "b", NameFault::not_in_identifier, 1, 1, 0x01, flex},
       {"@", NameFault::not_in_identifier, 0, 1, '@', both},
       // The first fault counts, whatever follows.
       {"a b\"c", NameFault::not_in_identifier, 1, 1, ' ', both},
@@ -62,11 +62,11 @@ TEST(CheckAssetName, FindsTheCharacterTheCompilersReject) {
       {"boss\xE2\x84\xA2", NameFault::not_in_identifier, 4, 3, 0x2122, both},  // ™
       {"a\xC2\xA0_", NameFault::not_in_identifier, 1, 2, 0xA0, both},          // no-break space
       {"a\xC2\xB7_", NameFault::not_in_identifier, 1, 2, 0xB7, both},          // middle dot
-      {"a\xC2\x85", NameFault::not_in_identifier, 1, 2, 0x85, flex},           // a C1 control
+      {"a\xC2\x85_", NameFault::not_in_identifier, 1, 2, 0x85, flex},          // a C1 control
       {"a\xE2\x80\x8D_", NameFault::not_in_identifier, 1, 3, 0x200D, flex},    // zero-width joiner
       {"a\xE2\x80\xA8_", NameFault::not_in_identifier, 1, 3, 0x2028, both},    // line separator
-      {"a\xEF\xBB\xBF", NameFault::not_in_identifier, 1, 3, 0xFEFF, flex},     // byte-order mark
-      {"a\xE3\x80\x80", NameFault::not_in_identifier, 1, 3, 0x3000, both},     // ideographic space
+      {"a\xEF\xBB\xBF_", NameFault::not_in_identifier, 1, 3, 0xFEFF, flex},    // byte-order mark
+      {"a\xE3\x80\x80_", NameFault::not_in_identifier, 1, 3, 0x3000, both},    // ideographic space
       {"a\xE3\x88\xB1", NameFault::not_in_identifier, 1, 3, 0x3231, both},     // parenthesized ideograph stock
       {"a\xE2\xBA\x80", NameFault::not_in_identifier, 1, 3, 0x2E80, both},     // a CJK radical
       {"a\xEE\x80\x80", NameFault::not_in_identifier, 1, 3, 0xE000, both},     // private use
@@ -76,7 +76,7 @@ TEST(CheckAssetName, FindsTheCharacterTheCompilersReject) {
       {"a\xE0\xA1\xB0", NameFault::not_in_identifier, 1, 3, 0x870, both},     // a letter new in Unicode 14
       {"a\xE0\xA2\xBE", NameFault::none, 4, 0, 0, none},                      // a letter new in Unicode 13
       {"a\xC2\xA3\xE2\x82\xBF", NameFault::not_in_identifier, 1, 2, 0xA3, flex},  // £ ₿: currency signs
-      {"a\xC2\xAD", NameFault::not_in_identifier, 1, 2, 0xAD, flex},           // soft hyphen
+      {"a\xC2\xAD_", NameFault::not_in_identifier, 1, 2, 0xAD, flex},          // soft hyphen
       // Past U+FFFF the Flex SDK takes nothing, not even a letter.
       {"\xF0\x9F\x98\x80", NameFault::not_in_identifier, 0, 4, 0x1F600, both},   // 😀
       {"a\xF0\x9D\x90\x80", NameFault::not_in_identifier, 1, 4, 0x1D400, flex},  // bold capital A
@@ -103,6 +103,58 @@ TEST(CheckAssetName, FindsTheCharacterTheCompilersReject) {
   }
 }
 
+// A run at the end of the name of what a compiler reads as white space ends
+// the field there, and the class compiles with the shorter field (as the
+// SWFs of both compilers show); anywhere else it is a fault.
+TEST(CheckAssetName, EndsTheFieldBeforeWhiteSpaceAtTheEnd) {
+  struct Case {
+    std::string name;
+    std::size_t flex_reads;
+    std::size_t royale_reads;
+    std::size_t fault_offset;  // the name's size for none
+    unsigned rejected_by;
+  };
+  const unsigned royale = royale_compiler;
+  const Case cases[] = {
+      {"hero\xC2\xA0", 4, 4, 6, none},                 // no-break space
+      {"hero\xE3\x80\x80", 4, 4, 7, none},             // ideographic space
+      {"hero ", 4, 4, 5, none},
+      {"hero\t", 4, 4, 5, none},
+      {"hero\f", 4, 4, 5, none},
+      {"hero\xC2\xA0 \xE3\x80\x80\t", 4, 4, 11, none},  // several
+      {"\xC2\xA0\xC2\xA0", 0, 0, 4, none},               // nothing else: the field embed_
+      // mxmlc reads controls and format characters as white space, which
+      // the Royale compiler takes in names.
+      {"hero\xC2\xAD", 4, 6, 6, none},      // soft hyphen
+      {"hero\xEF\xBB\xBF", 4, 7, 7, none},  // byte-order mark
+      {"hero\xC2\x85", 4, 6, 6, none},      // next line, a C1 control
+      {"hero\x01", 4, 5, 5, none},
+      {"hero\xE2\x80\x8B", 4, 7, 7, none},  // zero-width space
+      {"hero\xC2\xAD\xC2\xA0", 4, 6, 8, none},
+      // The Royale compiler cannot end a quoted string in a line separator,
+      // nor read U+000B at all.
+      {"hero\xE2\x80\xA8", 4, 7, 4, royale},
+      {"hero\xE2\x80\xA9", 4, 7, 4, royale},
+      {"hero\x0B", 4, 5, 4, royale},
+      // Not at the end.
+      {"a\xC2\xA0" "b", 4, 4, 1, both},
+      {"a b ", 3, 3, 1, both},
+      {"hero\xC2\xA0$mp3", 10, 10, 4, both},  // the field of a sound named like a picture
+      {"hero\xC2\xADx", 7, 7, 4, flex},
+      // Another fault stays one.
+      {"5\xE2\x82\xAC\xC2\xA0", 4, 4, 1, flex},  // a euro sign, which mxmlc rejects
+      {"a\" ", 3, 3, 1, both},
+      {"\xE9 ", 2, 2, 0, both},
+  };
+  for (const Case& c : cases) {
+    const NameCheck check = check_asset_name(c.name);
+    EXPECT_EQ(check.read_length[compiler_index(flex_compiler)], c.flex_reads) << c.name;
+    EXPECT_EQ(check.read_length[compiler_index(royale_compiler)], c.royale_reads) << c.name;
+    EXPECT_EQ(check.offset, c.fault_offset) << c.name;
+    EXPECT_EQ(check.rejected_by, c.rejected_by) << c.name;
+  }
+}
+
 // Edges of the generated runs, against what Java 17 says of each character.
 TEST(CompilersTaking, RunsEndExactly) {
   struct Case {
@@ -120,6 +172,23 @@ TEST(CompilersTaking, RunsEndExactly) {
       {0x10000, royale}, {0x1F600, none}, {0xE0001, royale}, {0xE0100, royale}, {0x10FFFF, none},
   };
   for (const Case& c : cases) EXPECT_EQ(compilers_taking(c.code_point), c.taken_by) << std::hex << c.code_point;
+}
+
+TEST(CompilersReadingSpace, RunsEndExactly) {
+  struct Case {
+    std::uint32_t code_point;
+    unsigned read_by;
+  };
+  const Case cases[] = {
+      {0x00, none},   {0x01, flex},   {0x08, flex},   {0x09, both},   {0x0A, none},   {0x0B, flex},
+      {0x0C, both},   {0x0D, none},   {0x0E, flex},   {0x1F, flex},   {' ', both},    {'!', none},
+      {'a', none},    {0x7E, none},   {0x7F, flex},   {0x9F, flex},   {0xA0, both},   {0xA1, none},
+      {0xAD, flex},   {0xAE, none},   {0x600, flex},  {0x605, flex},  {0x606, none},  {0x1680, both},
+      {0x180E, flex}, {0x2000, both}, {0x200A, both}, {0x200B, flex}, {0x200F, flex}, {0x2010, none},
+      {0x2028, flex}, {0x2029, flex}, {0x202F, both}, {0x205F, both}, {0x2064, flex}, {0x2065, none},
+      {0x3000, both}, {0xFEFF, flex}, {0xFFFB, flex}, {0xFFFC, none}, {0x110BD, none}, {0xE0001, none},
+  };
+  for (const Case& c : cases) EXPECT_EQ(compilers_reading_space(c.code_point), c.read_by) << std::hex << c.code_point;
 }
 
 }  // namespace
