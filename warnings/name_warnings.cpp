@@ -433,7 +433,10 @@ void warn_about_field(const AssetLists& assets, const Namings& namings, const Fi
   const std::string declared = "the field " + printable(clash.field) + " is declared " +
                                std::to_string(clash.ids.size()) + " times";
   const std::string where = asset_place(assets, places[0].id);
-  if (places.size() == 1 && places[0].directory < directories.size()) {
+  const auto given_again = [&](const Declared& declared) {
+    return declared.directory < directories.size() && namings.times[declared.directory] > 1;
+  };
+  if (places.size() == 1 && given_again(places[0])) {
     report_warning(where, declared + ": " + where + ", as " + given_text(places[0]) +
                               ", so xData.as will not compile; give the folder once");
     return;
@@ -441,7 +444,7 @@ void warn_about_field(const AssetLists& assets, const Namings& namings, const Fi
   std::vector<std::string> listed;
   for (const Declared& place : places) {
     std::string text = asset_place(assets, place.id);
-    if (place.count > 1 && place.directory < directories.size()) {
+    if (place.count > 1 && given_again(place)) {
       text += " (" + std::to_string(place.count) + " times, as " + given_text(place) + ")";
     } else if (place.count > 1) {
       text += " (" + std::to_string(place.count) + " times)";

@@ -125,7 +125,7 @@ TEST(ReportNameWarnings, OneLinePerProblemAndNoneWhenAllIsWell) {
            declared_twice},
       {"a picture ending in $mp3, twice, beside a sound of its stem: one line for the field",
        {{"data", {"y$mp3", "y$mp3", "y"}, {"y"}, {}}},
-       "data/y$mp3.png:1: warning: the field embed_y$mp3 is declared 3 times, for data/y$mp3.png, data/y$mp3.png and "
+       "data/y$mp3.png:1: warning: the field embed_y$mp3 is declared 3 times, for data/y$mp3.png (2 times) and "
        "data/y.mp3" +
            declared_twice},
       {"one directory twice: its names are told about once, the fields twice",
