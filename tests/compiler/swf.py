@@ -3,7 +3,9 @@
 It reads the header (plain, zlib or LZMA) and the tag list, and decodes the
 tags that embedded assets turn into: bitmaps (DefineBitsLossless/Lossless2,
 and DefineBitsJPEG2/3 when they hold a PNG file's own bytes), sounds
-(DefineSound) and the class names bound to them (SymbolClass).
+(DefineSound) and the class names bound to them (SymbolClass); and of the
+compiled code (DoABC), the strings it names things with, such as the fields
+of a class.
 Standard library only.
 """
 import lzma
@@ -18,6 +20,8 @@ DEFINE_BITS_JPEG2 = 21
 DEFINE_BITS_JPEG3 = 35
 DEFINE_BITS_LOSSLESS2 = 36
 SYMBOL_CLASS = 76
+DO_ABC = 72
+DO_ABC2 = 82  # with flags and a name before the code
 BITMAP_TAGS = (DEFINE_BITS_LOSSLESS, DEFINE_BITS_JPEG2, DEFINE_BITS_JPEG3, DEFINE_BITS_LOSSLESS2)
 
 SOUND_FORMAT_MP3 = 2
@@ -45,6 +49,17 @@ class Swf:
 
     def sounds(self):
         return [Sound.parse(p) for p in self.tags_with(DEFINE_SOUND)]
+
+    def abc_strings(self):
+        """Every string of the constant pools of the DoABC tags: the names
+        of classes, fields and methods among them."""
+        out = set()
+        for code, payload in self.tags:
+            if code == DO_ABC2:
+                out |= parse_abc_strings(payload, payload.index(b"\0", 4) + 1)
+            elif code == DO_ABC:
+                out |= parse_abc_strings(payload, 0)
+        return out
 
     def symbols(self):
         """Class name -> character id, from every SymbolClass tag."""
@@ -116,6 +131,41 @@ def parse(data):
 def read(path):
     with open(path, "rb") as f:
         return parse(f.read())
+
+
+def read_u30(data, pos):
+    """A variable-length unsigned integer of the ABC format at POS: seven bits
+    a byte, low first, for as long as the top bit is set. Returns (value, next)."""
+    value = 0
+    for shift in range(0, 35, 7):
+        if pos >= len(data):
+            raise SwfError("an ABC integer runs past the end")
+        byte = data[pos]
+        pos += 1
+        value |= (byte & 0x7F) << shift
+        if not byte & 0x80:
+            break
+    return value, pos
+
+
+def parse_abc_strings(data, pos):
+    """The strings of the ABC code in DATA from POS: after the version (two
+    u16), the pools of ints, uints and doubles, then the strings, each pool a
+    u30 count with its entry 0 left out."""
+    pos += 4
+    for width in (None, None, 8):
+        count, pos = read_u30(data, pos)
+        for _ in range(max(0, count - 1)):
+            pos = pos + width if width else read_u30(data, pos)[1]
+    count, pos = read_u30(data, pos)
+    out = set()
+    for _ in range(max(0, count - 1)):
+        size, pos = read_u30(data, pos)
+        if pos + size > len(data):
+            raise SwfError("an ABC string runs past the end")
+        out.add(data[pos:pos + size].decode("utf-8", "surrogateescape"))
+        pos += size
+    return out
 
 
 def parse_symbol_class(payload):

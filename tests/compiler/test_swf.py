@@ -94,6 +94,44 @@ class Symbols(unittest.TestCase):
         self.assertEqual(m.symbols(), {name: i for i, name in pairs})
 
 
+def u30(value):
+    out = b""
+    while True:
+        out += bytes([(value & 0x7F) | (0x80 if value > 0x7F else 0)])
+        value >>= 7
+        if not value:
+            return out
+
+
+def abc(ints, uints, doubles, strings):
+    """ABC code of version 46.16 with these constant pools and nothing after."""
+    out = struct.pack("<HH", 16, 46)
+    out += u30(len(ints) + 1) + b"".join(u30(i) for i in ints)
+    out += u30(len(uints) + 1) + b"".join(u30(u) for u in uints)
+    out += u30(len(doubles) + 1) + b"".join(struct.pack("<d", d) for d in doubles)
+    out += u30(len(strings) + 1)
+    for text in strings:
+        data = text.encode("utf-8")
+        out += u30(len(data)) + data
+    return out + b"rest of the code"
+
+
+class AbcStrings(unittest.TestCase):
+    def test_string_pools(self):
+        long_name = "embed_" + "x" * 200  # a length of two bytes
+        first = abc([5, 300], [], [1.5], ["xData", "embed_hero", "embed_h\u00e9ro\u00ad", long_name])
+        second = abc([], [1 << 20], [], ["Main", ""])
+        m = swf.parse(movie([tag(swf.DO_ABC2, struct.pack("<I", 1) + b"frame1\0" + first),
+                             tag(swf.DO_ABC, second)]))
+        self.assertEqual(m.abc_strings(),
+                         {"xData", "embed_hero", "embed_h\u00e9ro\u00ad", long_name, "Main", ""})
+
+    def test_truncated(self):
+        code = abc([], [], [], ["embed_hero"])
+        with self.assertRaises(swf.SwfError):
+            swf.parse(movie([tag(swf.DO_ABC, code[:code.index(b"embed_") + 4])])).abc_strings()
+
+
 class Bitmaps(unittest.TestCase):
     PIXELS = [[(255, 10, 20, 30), (128, 64, 0, 32), (0, 0, 0, 0)],
               [(255, 1, 2, 3), (255, 4, 5, 6), (255, 7, 8, 9)]]  # 3x2, as (a, r, g, b)

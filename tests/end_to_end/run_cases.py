@@ -83,6 +83,7 @@ OLD_CLASS = b"// a good xData.as from an earlier run\n"
 # The endings of the warnings' lines, as the program prints them.
 BAD_NAME = ", so xData.as will not compile; rename the file to use only letters, digits, '_' and '$'"
 CLASH = ", so xData.as will not compile; keep one and rename or remove the others"
+GIVEN_AGAIN = ", so xData.as will not compile; give the folder once"
 ODD_ENDING = " is not embedded: only names ending in \".png\" or \".mp3\", in lower case, are; rename it to "
 OUTSIDE_DATA = "xData.as embeds from data/ only, so the %s will be looked for under data/; move %s there"
 NO_OPTIONS = ("as3embed: note: as3embed %s takes no options; every argument is a directory to scan. "
@@ -118,10 +119,10 @@ CASES = [
          files=["data/hero.png", "data/jump.mp3"],
          args=["data", "data"], status=0,
          stdout=[".", "..", "hero.png", "jump.mp3"] * 2,
-         stderr=["data/hero.png:1: warning: the field embed_hero is declared 2 times, "
-                 "for data/hero.png and data/hero.png" + CLASH,
-                 "data/jump.mp3:1: warning: the field embed_jump is declared 2 times, "
-                 "for data/jump.mp3 and data/jump.mp3" + CLASH],
+         stderr=["data/hero.png:1: warning: the field embed_hero is declared 2 times: "
+                 "data/hero.png, as 'data' was given 2 times" + GIVEN_AGAIN,
+                 "data/jump.mp3:1: warning: the field embed_jump is declared 2 times: "
+                 "data/jump.mp3, as 'data' was given 2 times" + GIVEN_AGAIN],
          klass=(["hero", "hero"], ["jump", "jump"])),
     dict(name="an empty argument scans the current directory",
          files=["top.png", "data/inner.png"],
