@@ -148,12 +148,11 @@ void find_short_field_clashes(const AssetLists& assets, const std::vector<std::u
   for (FieldReading& reading : *readings) {
     const std::string field = field_text(assets, renamed, reading.id);
     if (!reads_short(reading, field.size(), compiler)) continue;
+    // In id order, and holding this asset too.
     const std::vector<std::uint32_t>& alike = by_field.find(field.substr(0, reading.check.read_length[k]))->second;
-    for (std::uint32_t other : alike) {
-      if (other == reading.id) continue;
-      if (reading.same_field_as[k] == no_asset) reading.same_field_as[k] = other;
-      ++reading.same_field_count[k];
-    }
+    if (alike.size() < 2) continue;
+    reading.same_field_as[k] = alike[0] != reading.id ? alike[0] : alike[1];
+    reading.same_field_count[k] = alike.size() - 1;
   }
 }
 
