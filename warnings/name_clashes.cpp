@@ -74,7 +74,9 @@ std::string ntfs_folded(std::string_view name) {
 bool equal_folded(std::string_view a, std::string_view b) {
   if (a.size() == b.size()) {
     std::size_t offset = 0;
-    while (offset < a.size() && ascii_upper_word(word_at(a, offset)) == ascii_upper_word(word_at(b, offset))) offset += 8;
+    while (offset < a.size() && ascii_upper_word(word_at(a, offset)) == ascii_upper_word(word_at(b, offset))) {
+      offset += 8;
+    }
     if (offset >= a.size()) return true;
   }
   if (is_ascii(a) && is_ascii(b)) return false;

@@ -35,8 +35,8 @@ struct NameCheck {
 // Where a compiler's entry is in NameCheck::read_length.
 inline std::size_t compiler_index(unsigned compiler) { return compiler == flex_compiler ? 0 : 1; }
 
-// The compilers that end the field before the name's end.
-inline unsigned compilers_cutting(const NameCheck& check, std::string_view name) {
+// The compilers that end the field early, before the name's end.
+inline unsigned compilers_ending_early(const NameCheck& check, std::string_view name) {
   return (check.read_length[0] < name.size() ? flex_compiler : 0u) |
          (check.read_length[1] < name.size() ? royale_compiler : 0u);
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <iterator>
 #include <map>
 #include <tuple>
@@ -13,6 +12,7 @@
 #include "asset_endings.h"
 #include "diagnostics.h"
 #include "field_names.h"
+#include "field_readings.h"
 #include "name_clashes.h"
 #include "name_rules.h"
 #include "path_names.h"
@@ -22,8 +22,6 @@
 namespace {
 
 const char* const rename_hint = "rename the file to use only letters, digits, '_' and '$'";
-
-constexpr std::uint32_t no_asset = 0xFFFFFFFFu;
 
 // As the platform spells paths (path_names.h).
 bool is_separator(char c) { return c != '\0' && std::strchr(folder_separators, c) != nullptr; }
@@ -85,100 +83,6 @@ std::string compiler_words(unsigned compiler) {
   return compiler == flex_compiler ? "the Flex SDK's mxmlc" : "the Royale compiler";
 }
 
-// The field name of an asset after "embed_", as the class spells it:
-// NAME, or NAME$mp3 for a sound in `renamed` (ids, in order).
-std::string field_text(const AssetLists& assets, const std::vector<std::uint32_t>& renamed, std::uint32_t id) {
-  std::string field(asset_name(assets.picture_names, assets.sound_names, id));
-  if (std::binary_search(renamed.begin(), renamed.end(), id)) field += sound_field_suffix;
-  return field;
-}
-
-// An asset whose field a compiler rejects or reads short (name_rules.h).
-struct FieldReading {
-  std::uint32_t id;
-  NameCheck check;
-  // By compiler_index, for a compiler that reads the field short and takes
-  // the rest: the first other asset whose field it then reads alike, or
-  // no_asset, and how many there are.
-  std::uint32_t same_field_as[2];
-  std::size_t same_field_count[2];
-};
-
-bool reads_short(const FieldReading& reading, std::size_t field_size, unsigned compiler) {
-  return reading.check.read_length[compiler_index(compiler)] < field_size && (reading.check.rejected_by & compiler) == 0;
-}
-
-// The compilers for which a field read short is another asset's too.
-unsigned compilers_clashing(const FieldReading& reading) {
-  return (reading.same_field_as[0] != no_asset ? flex_compiler : 0u) |
-         (reading.same_field_as[1] != no_asset ? royale_compiler : 0u);
-}
-
-// For each field that `compiler` reads short, the other assets whose field
-// it reads alike: those are declared twice there. Such names are rare, and
-// nothing is gone through unless there is one.
-void find_short_field_clashes(const AssetLists& assets, const std::vector<std::uint32_t>& renamed, unsigned compiler,
-                              std::vector<FieldReading>* readings) {
-  const std::size_t k = compiler_index(compiler);
-  std::map<std::string, std::vector<std::uint32_t>, std::less<>> by_field;  // field as read -> assets
-  for (const FieldReading& reading : *readings) {
-    const std::string field = field_text(assets, renamed, reading.id);
-    if (reads_short(reading, field.size(), compiler)) by_field[field.substr(0, reading.check.read_length[k])];
-  }
-  if (by_field.empty()) return;
-  const auto count = static_cast<std::uint32_t>(name_count(assets.picture_names) + name_count(assets.sound_names));
-  auto next_reading = readings->begin();
-  auto next_renamed = renamed.begin();
-  std::string field;
-  for (std::uint32_t id = 0; id < count; ++id) {
-    std::string_view read = asset_name(assets.picture_names, assets.sound_names, id);
-    if (next_renamed != renamed.end() && *next_renamed == id) {
-      field.assign(read);
-      field += sound_field_suffix;
-      read = field;
-      ++next_renamed;
-    }
-    if (next_reading != readings->end() && next_reading->id == id) {
-      if (reads_short(*next_reading, read.size(), compiler)) read = read.substr(0, next_reading->check.read_length[k]);
-      ++next_reading;
-    }
-    auto same = by_field.find(read);
-    if (same != by_field.end()) same->second.push_back(id);
-  }
-  for (FieldReading& reading : *readings) {
-    const std::string field = field_text(assets, renamed, reading.id);
-    if (!reads_short(reading, field.size(), compiler)) continue;
-    // In id order, and holding this asset too.
-    const std::vector<std::uint32_t>& alike = by_field.find(field.substr(0, reading.check.read_length[k]))->second;
-    if (alike.size() < 2) continue;
-    reading.same_field_as[k] = alike[0] != reading.id ? alike[0] : alike[1];
-    reading.same_field_count[k] = alike.size() - 1;
-  }
-}
-
-// The assets whose field a compiler rejects or reads short, by id.
-std::vector<FieldReading> read_fields(const AssetLists& assets, const std::vector<std::uint32_t>& renamed) {
-  std::vector<FieldReading> readings;
-  const auto count = static_cast<std::uint32_t>(name_count(assets.picture_names) + name_count(assets.sound_names));
-  auto next_renamed = renamed.begin();
-  std::string field;
-  for (std::uint32_t id = 0; id < count; ++id) {
-    std::string_view name = asset_name(assets.picture_names, assets.sound_names, id);
-    if (next_renamed != renamed.end() && *next_renamed == id) {
-      field.assign(name);
-      field += sound_field_suffix;
-      name = field;
-      ++next_renamed;
-    }
-    const NameCheck check = check_asset_name(name);
-    if (check.fault != NameFault::none || compilers_cutting(check, name) != 0) {
-      readings.push_back(FieldReading{id, check, {no_asset, no_asset}, {0, 0}});
-    }
-  }
-  for (unsigned compiler : {flex_compiler, royale_compiler}) find_short_field_clashes(assets, renamed, compiler, &readings);
-  return readings;
-}
-
 // What a Mac leaves beside each file it copies to a FAT disk or into a zip
 // ("._hero.png", beside hero.png) holds metadata, no asset: it is deleted.
 bool looks_like_metadata(std::string_view entry) { return entry.substr(0, 2) == "._"; }
@@ -201,10 +105,10 @@ std::string same_field_text(const AssetLists& assets, const FieldReading& readin
   return text;
 }
 
-// A field that one compiler reads short, or both: the class compiles with
+// A field that one compiler ends early, or both: the class compiles with
 // that field, unless another asset's field is read alike.
-std::string short_field_warning(const AssetLists& assets, const FieldReading& reading, std::string_view field,
-                                std::string_view key) {
+std::string early_end_warning(const AssetLists& assets, const FieldReading& reading, std::string_view field,
+                              std::string_view key) {
   const NameCheck& check = reading.check;
   const std::size_t first = std::min(check.read_length[0], check.read_length[1]);
   const unsigned at_first = (check.read_length[0] == first ? flex_compiler : 0u) |
@@ -248,12 +152,13 @@ void warn_about_name(const AssetLists& assets, const ScannedDirectory* directory
   const std::string where = place(directory, entry);
   const std::string hint = advice(entry, kind);
   if (check.fault == NameFault::none) {
-    report_warning(where, short_field_warning(assets, reading, field, name) + "; " + hint);
+    report_warning(where, early_end_warning(assets, reading, field, name) + "; " + hint);
     return;
   }
-  const std::string character = check.fault == NameFault::not_utf8
-                                    ? "the byte " + printable(field.substr(check.offset, 1)) + ", which is not UTF-8 text,"
-                                    : character_text(field, check.offset);
+  const std::string character =
+      check.fault == NameFault::not_utf8
+          ? "the byte " + printable(field.substr(check.offset, 1)) + ", which is not UTF-8 text,"
+          : character_text(field, check.offset);
   const std::string embed_field = field_prefix + printable(field);
   if (check.fault == NameFault::breaks_quotes) {
     report_warning(
@@ -261,8 +166,8 @@ void warn_about_name(const AssetLists& assets, const ScannedDirectory* directory
     return;
   }
   if (check.rejected_by == both_compilers) {
-    report_warning(where,
-                   character + " cannot be part of the field name " + embed_field + ", so xData.as will not compile; " + hint);
+    report_warning(where, character + " cannot be part of the field name " + embed_field +
+                              ", so xData.as will not compile; " + hint);
     return;
   }
   // One compiler family rejects the name; the other takes the character,
@@ -315,8 +220,8 @@ struct DirectoryEntries {
 
 // What the name warnings read of the whole run.
 struct Fields {
-  std::vector<std::uint32_t> renamed;     // the sounds whose field is embed_NAME$mp3, by id in order
-  std::vector<FieldReading> readings;     // read_fields
+  std::vector<std::uint32_t> renamed;  // the sounds whose field is embed_NAME$mp3, by id in order
+  std::vector<FieldReading> readings;  // read_fields
 };
 
 void warn_about_entries(const AssetLists& assets, const Fields& fields, const DirectoryEntries& entries) {
@@ -416,8 +321,9 @@ void warn_about_field(const AssetLists& assets, const Namings& namings, const Fi
   std::vector<Declared> places;
   for (std::uint32_t id : clash.ids) {
     const ScannedDirectory* directory = scanned_directory_of_asset(assets, id);
-    const std::size_t d = directory == nullptr ? directories.size()
-                                               : namings.first[static_cast<std::size_t>(directory - directories.data())];
+    const std::size_t d = directory == nullptr
+                              ? directories.size()
+                              : namings.first[static_cast<std::size_t>(directory - directories.data())];
     const Place key{d, is_sound(assets, id), asset_name(assets.picture_names, assets.sound_names, id)};
     auto found = index_of.emplace(key, places.size());
     if (found.second) places.push_back({id, d, 0});
