@@ -13,6 +13,13 @@ struct NameList {
   GrowingArray<std::uint32_t> ends;   // where each name ends in `bytes`
 };
 
+// What a list can count: its ends are 32 bits, and the ids of a run's
+// pictures and sounds together must fit in 31 (the warnings' tables).
+constexpr std::size_t name_list_most_bytes = 0xFFFFFFFFu;
+constexpr std::size_t name_list_most_names = std::size_t{1} << 30;
+
+// Appends `name`. Out of memory, and a list that would outgrow what it can
+// count, are std::bad_alloc, with the list as it was.
 void add_name(NameList* list, std::string_view name);
 
 inline std::size_t name_count(const NameList& list) { return list.ends.count; }

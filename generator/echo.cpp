@@ -29,16 +29,17 @@ void write_out(Echo* echo, const char* bytes, std::size_t length) {
 }
 
 void write_piece(Echo* echo) {
-  write_out(echo, echo->piece, echo->used);
+  write_out(echo, echo->piece.get(), echo->used);
   echo->used = 0;
 }
 
 }  // namespace
 
-Echo start_echo(std::FILE* out) { return Echo{out, false, false, 0, {}}; }
+Echo start_echo(std::FILE* out) { return Echo{out, false, false, 0, nullptr}; }
 
 void echo_name(Echo* echo, std::string_view name) {
   if (echo->stopped) return;
+  if (echo->piece == nullptr) echo->piece.reset(new char[echo_piece_size]);
   const std::size_t length = name.size();
   if (length + 1 > echo_piece_size - echo->used) {
     write_piece(echo);
@@ -50,7 +51,7 @@ void echo_name(Echo* echo, std::string_view name) {
     write_out(echo, "\n", 1);
     return;
   }
-  std::memcpy(echo->piece + echo->used, name.data(), length);
+  std::memcpy(echo->piece.get() + echo->used, name.data(), length);
   echo->piece[echo->used + length] = '\n';
   echo->used += length + 1;
 }

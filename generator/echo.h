@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 // Names are gathered into pieces of this size and each piece is written with
@@ -15,16 +16,18 @@ struct Echo {
   bool stopped;   // nothing more is written: the reader left or a write failed
   bool failed;    // a write failed for another reason than a closed pipe
   std::size_t used;  // bytes waiting in `piece`
-  char piece[echo_piece_size];
+  // echo_piece_size bytes, made at the first name: on the heap, since a
+  // stack may hold less than a piece (ulimit -s 64).
+  std::unique_ptr<char[]> piece;
 };
 
-// An echo to `out`, with nothing waiting. An Echo is large: keep it where
-// it is made rather than copying it.
+// An echo to `out`, with nothing waiting; it allocates nothing.
 Echo start_echo(std::FILE* out);
 
 // Adds `name` and a line feed, as "%s\n" would; they are written when the
 // next name does not fit in the piece, or at finish_echo. A name is never
 // cut across pieces, so that a writer that converts text gets whole names.
+// Out of memory for the piece is std::bad_alloc.
 void echo_name(Echo* echo, std::string_view name);
 
 // Writes what waits and flushes the stream. Returns false when the echo

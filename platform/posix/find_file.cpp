@@ -9,9 +9,12 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "growing_array.h"
 #include "ntfs_order.h"
+#include "search_folder.h"
+#include "utf8.h"
 
 namespace {
 
@@ -27,16 +30,6 @@ int rank(const char* name) {
   if (std::strcmp(name, ".") == 0) return 0;
   if (std::strcmp(name, "..") == 0) return 1;
   return 2;
-}
-
-// The folder a pattern names: the pattern less its final "*"; "" means
-// the current folder. A slash left before the "*" keeps "/" the root.
-bool folder_of_pattern(const char* pattern, std::string* folder) {
-  std::size_t length = std::strlen(pattern);
-  if (length == 0 || pattern[length - 1] != '*') return false;
-  folder->assign(pattern, length - 1);
-  if (folder->empty()) *folder = ".";
-  return true;
 }
 
 bool read_listing(DIR* dir, Search* search) {
@@ -66,20 +59,45 @@ void sort_listing(Search* search) {
 // all over the blocks, and a name read unannounced is a cache miss.
 constexpr std::size_t read_ahead = 16;
 
-// Hands out the next entry, cut to fit the record if it must be.
+// As much of a name as the record holds, in whole characters, as Windows
+// cuts one that does not fit (a byte that is not part of UTF-8 counts as a
+// character of its own).
+std::size_t fitting_length(const char* name, std::size_t length) {
+  constexpr std::size_t room = MAX_PATH - 1;
+  if (length <= room) return length;
+  const std::string_view bytes(name, length);
+  std::size_t fits = 0;
+  for (;;) {
+    const std::size_t next = fits + std::max<std::size_t>(utf8_char_at(bytes, fits).length, 1);
+    if (next > room) return fits;
+    fits = next;
+  }
+}
+
+// Hands out the next entry, cut to fit the record if it must be; the scan
+// finds such a name again by list_names_too_long (code_page.h) and tells it.
 bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
   if (search->next >= search->order.count) return false;
   if (search->next + read_ahead < search->order.count) {
     __builtin_prefetch(kept_bytes(search->names, search->order.items[search->next + read_ahead]));
   }
   const SortableName& listed = search->order.items[search->next++];
-  std::size_t length = std::min<std::size_t>(listed.length, MAX_PATH - 1);
-  std::memcpy(data->cFileName, kept_bytes(search->names, listed), length);
+  const char* name = kept_bytes(search->names, listed);
+  const std::size_t length = fitting_length(name, listed.length);
+  std::memcpy(data->cFileName, name, length);
   data->cFileName[length] = '\0';
   return true;
 }
 
 }  // namespace
+
+bool folder_of_pattern(const char* pattern, std::string* folder) {
+  std::size_t length = std::strlen(pattern);
+  if (length == 0 || pattern[length - 1] != '*') return false;
+  folder->assign(pattern, length - 1);
+  if (folder->empty()) *folder = ".";
+  return true;
+}
 
 HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
   std::string folder;

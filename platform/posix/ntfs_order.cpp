@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "ascii_case.h"
@@ -138,12 +139,21 @@ unsigned key_byte(const SortableName& name, unsigned place) {
 // Below this many names a comparison sort beats another pass of buckets.
 constexpr std::size_t few_names = 64;
 
-// Sorts names by their keys, a byte at a time from the first (a radix sort
-// of the most significant byte first, moving the names into their buckets in
-// place), so that the many names sharing a start are not compared over and
-// over. Byte 0 ends a key: the names in its bucket have equal keys from there
-// on.
-void sort_by_key_bytes(SortableName* names, std::size_t count, unsigned place) {
+// Names still to be sorted by their keys from byte `place` on.
+struct KeyRun {
+  SortableName* names;
+  std::size_t count;
+  unsigned place;
+};
+
+// Sorts a run by its keys' byte `place` (a radix sort of the most
+// significant byte first, moving the names into their buckets in place), and
+// leaves each bucket that the next bytes must still sort in `pending`. Byte 0
+// ends a key: the names in its bucket have equal keys from there on.
+void sort_run_by_key_byte(KeyRun run, GrowingArray<KeyRun>* pending) {
+  SortableName* const names = run.names;
+  const std::size_t count = run.count;
+  unsigned place = run.place;
   while (count >= few_names && place < 2 * word_size) {
     std::size_t starts[257] = {};
     for (std::size_t i = 0; i < count; ++i) ++starts[key_byte(names[i], place) + 1];
@@ -168,12 +178,26 @@ void sort_by_key_bytes(SortableName* names, std::size_t count, unsigned place) {
       }
     }
     for (unsigned b = 1; b < 256; ++b) {
-      std::size_t size = starts[b + 1] - starts[b];
-      if (size > 1) sort_by_key_bytes(names + starts[b], size, place + 1);
+      const KeyRun bucket{names + starts[b], starts[b + 1] - starts[b], place + 1};
+      if (bucket.count > 1) append(pending, &bucket, 1);
     }
     return;
   }
   if (place < 2 * word_size) std::sort(names, names + count, key_before);
+}
+
+// Sorts names by their keys, a byte at a time from the first, so that the
+// many names sharing a start are not compared over and over. The runs left
+// wait on the heap rather than in a recursion: each byte's counts take 4 KiB
+// of stack, and sixteen of them would not fit in a small one (ulimit -s 64).
+void sort_by_key_bytes(SortableName* names, std::size_t count) {
+  GrowingArray<KeyRun> pending;
+  const KeyRun all{names, count, 0};
+  append(&pending, &all, 1);
+  while (pending.count > 0) {
+    --pending.count;
+    sort_run_by_key_byte(pending.items[pending.count], &pending);
+  }
 }
 
 // A long run of names outside ASCII that tie on their keys: each name's
@@ -210,11 +234,16 @@ void sort_by_whole_forms(const NameBlocks& blocks, SortableName* names, std::siz
 
 SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length) {
   const std::size_t size = padded_size(length);
-  if (blocks->used + size > name_block_size) {
+  const bool new_block = blocks->used + size > name_block_size;
+  const std::size_t offset = (blocks->blocks.size() - (new_block ? 0 : 1)) * name_block_size +
+                             (new_block ? 0 : blocks->used);
+  // A record counts its place in 32 bits: a listing that outgrows them (4 GiB
+  // of names in one folder) is out of memory, never a wrong name.
+  if (size > name_block_size || offset > kept_names_most - size) throw std::bad_alloc();
+  if (new_block) {
     blocks->blocks.emplace_back(new char[name_block_size]);
     blocks->used = 0;
   }
-  const std::size_t offset = (blocks->blocks.size() - 1) * name_block_size + blocks->used;
   blocks->used += size;
   SortableName kept{{0, 0}, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), 1};
   char* bytes = blocks->blocks.back().get() + (offset % name_block_size);
@@ -244,7 +273,7 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
   SortableName* const end = names + count;
   // By the keys alone first, which never reads the blocks; then each run of
   // equal keys by the whole names, read once and compared in the cache.
-  sort_by_key_bytes(names, count, 0);
+  sort_by_key_bytes(names, count);
   for (SortableName* run = names; run != end;) {
     SortableName* run_end = std::find_if(run + 1, end, [&](const SortableName& n) { return key_before(*run, n); });
     if (run_end - run > 1) {

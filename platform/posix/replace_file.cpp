@@ -64,10 +64,25 @@ void discard(ReplacementFile* file) {
   file->stream = nullptr;
 }
 
+bool fail_with(ReplacementFile* file, std::string* why, const char* reason) {
+  discard(file);
+  *why = reason;
+  return false;
+}
+
 bool fail(ReplacementFile* file, std::string* why, int reason) {
   discard(file);
   *why = errno_text(reason);
   return false;
+}
+
+// Whether `path` still names the open file `fd`: a run that removes stale
+// files may have removed it before it was locked. (A file system in user
+// space gives such a file, open but removed, a link count of 1.)
+bool still_named(int fd, const std::string& path) {
+  struct stat opened {}, named {};
+  return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
 }
 
 // The path through which an unnamed file's descriptor can be linked.
@@ -125,12 +140,14 @@ int open_named(ReplacementFile* file, int* reason) {
       file->temporary_path.clear();
       return -1;
     }
-    struct stat created {};
-    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &created) == 0 && created.st_nlink == 0) {
-      close(fd);
-      continue;
+    // Whoever removed it held the lock until after the removal: once locked
+    // here, the name tells.
+    if (flock(fd, LOCK_EX) != 0) {
+      // No locks on this file system: nothing can be told, and no run can
+      // tell this file from a stale one either.
     }
-    return fd;
+    if (still_named(fd, file->temporary_path)) return fd;
+    close(fd);
   }
 }
 
@@ -157,11 +174,31 @@ bool look_at_target(ReplacementFile* file, int* reason) {
   if (lstat(file->target_path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return true;
   if (faccessat(AT_FDCWD, file->target_path.c_str(), W_OK, AT_EACCESS) != 0) {
     *reason = errno;
-    return false;
+    // Gone since the look (another run's rename, where a rename over a file
+    // is not atomic): nothing to keep.
+    return *reason == ENOENT;
   }
   file->replaced = ReplacedFile{true, static_cast<mode_t>(old.st_mode & 0777u), old.st_uid, old.st_gid};
   return true;
 }
+
+// The sticky bit of the target's folder (as on /tmp) lets only the owner
+// of a file, or of the folder, remove or replace it. The bit is XSI's, not
+// POSIX's own: where it is not declared, the system's reason stands.
+bool kept_by_sticky_folder(const ReplacementFile& file) {
+#ifdef S_ISVTX
+  struct stat folder {}, target {};
+  return stat(folder_of(file.target_path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
+         lstat(file.target_path.c_str(), &target) == 0 && target.st_uid != geteuid() &&
+         folder.st_uid != geteuid();
+#else
+  (void)file;
+  return false;
+#endif
+}
+
+const char* const sticky_folder_reason = "its folder is sticky, which lets only the file's owner replace it";
+const char* const closed_folder_reason = "its folder does not let this user create files";
 
 }  // namespace
 
@@ -181,7 +218,12 @@ ReplacementFile* begin_replacement(const char* target, std::string* why) {
     // Locked before it has a name, so that it never lies unlocked under one.
     flock(fd, LOCK_EX);
   } else if ((fd = open_named(file, &reason)) < 0) {
-    fail(file, why, reason);
+    // The target may be writable: the folder is what refuses.
+    if (reason == EACCES) {
+      fail_with(file, why, closed_folder_reason);
+    } else {
+      fail(file, why, reason);
+    }
     return nullptr;
   }
   // A second descriptor keeps the lock after the stream is closed, until the
@@ -200,8 +242,9 @@ ReplacementFile* begin_replacement(const char* target, std::string* why) {
 
 std::FILE* replacement_stream(const ReplacementFile* file) { return file->stream; }
 
-bool commit_replacement(ReplacementFile* file, std::string* why) {
-  const std::unique_ptr<ReplacementFile> owned(file);
+namespace {
+
+bool commit(ReplacementFile* file, std::string* why) {
   errno = 0;
   bool flushed = std::fflush(file->stream) == 0 && !std::ferror(file->stream);
   int reason = errno;
@@ -214,12 +257,31 @@ bool commit_replacement(ReplacementFile* file, std::string* why) {
   // user's own, which a later run of the same user removes.
   keep_attributes(file->hold, file->replaced);
   if (std::rename(file->temporary_path.c_str(), file->target_path.c_str()) != 0) {
-    return fail(file, why, errno);
+    reason = errno;
+    if ((reason == EPERM || reason == EACCES) && kept_by_sticky_folder(*file)) {
+      return fail_with(file, why, sticky_folder_reason);
+    }
+    return fail(file, why, reason);
   }
   pending = 0;
   file->temporary_path.clear();
   discard(file);
   return true;
+}
+
+}  // namespace
+
+bool commit_replacement(ReplacementFile* file, std::string* why) {
+  const std::unique_ptr<ReplacementFile> owned(file);
+  try {
+    return commit(file, why);
+  } catch (...) {
+    // Out of memory (naming the file, or telling why it failed): no
+    // temporary file may outlive the run.
+    if (file->stream != nullptr) std::fclose(file->stream);
+    discard(file);
+    throw;
+  }
 }
 
 void abandon_replacement(ReplacementFile* file) {

@@ -10,6 +10,12 @@
 #include <cstdint>
 #include <cstring>
 
+// getentropy: <unistd.h> declares it on Linux and the BSDs, <sys/random.h>
+// on macOS; the build looks for it (POSIX has it only since 2024).
+#if defined(AS3EMBED_GETENTROPY_IN_SYS_RANDOM)
+#include <sys/random.h>
+#endif
+
 namespace {
 
 constexpr std::size_t random_digits = 16;
@@ -17,7 +23,9 @@ constexpr const char* temporary_ending = ".tmp";
 
 std::uint64_t random_bits() {
   std::uint64_t bits = 0;
+#if defined(AS3EMBED_GETENTROPY_IN_UNISTD) || defined(AS3EMBED_GETENTROPY_IN_SYS_RANDOM)
   if (getentropy(&bits, sizeof bits) == 0) return bits;
+#endif
   // No entropy source: the time, the process and a count still differ
   // between the runs that could meet in one folder.
   static std::uint64_t count = 0;
@@ -39,21 +47,31 @@ bool is_temporary_name(const char* name, const std::string& base) {
   return std::strcmp(name + length - ending, temporary_ending) == 0;
 }
 
-// Opens the entry without following a link or waiting on a FIFO; a file of
-// ours may have been given a mode without read permission.
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the entry is the user's own regular file, looked at without
+// opening it: opening a FIFO would let a writer blocked on it through, and
+// opening a device may act on it.
+bool is_own_file(int folder, const char* name, struct stat* seen) {
+  return fstatat(folder, name, seen, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(seen->st_mode) &&
+         seen->st_uid == geteuid();
+}
+
+// Opens the entry without following a link or waiting on a FIFO, should it
+// have been swapped for one since the look; a file of ours may have been
+// given a mode without read permission.
 int open_entry(int folder, const char* name) {
   const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd = openat(folder, name, O_RDONLY | flags);
   return fd >= 0 ? fd : openat(folder, name, O_WRONLY | flags);
 }
 
-bool is_stale(int folder, const char* name, int fd) {
+bool is_stale(int folder, const char* name, int fd, const struct stat& seen) {
   struct stat found {}, now {};
-  if (fstat(fd, &found) != 0 || !S_ISREG(found.st_mode) || found.st_uid != geteuid()) return false;
+  if (fstat(fd, &found) != 0 || !same_file(found, seen)) return false;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
   // Still the file that was locked under that name.
-  return fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == found.st_dev &&
-         now.st_ino == found.st_ino;
+  return fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(now, found);
 }
 
 }  // namespace
@@ -85,10 +103,11 @@ void remove_stale_temporaries(const std::string& target) {
   if (dir == nullptr) return;
   const int folder = dirfd(dir);
   while (const dirent* entry = readdir(dir)) {
-    if (!is_temporary_name(entry->d_name, base)) continue;
+    struct stat seen {};
+    if (!is_temporary_name(entry->d_name, base) || !is_own_file(folder, entry->d_name, &seen)) continue;
     const int fd = open_entry(folder, entry->d_name);
     if (fd < 0) continue;
-    if (is_stale(folder, entry->d_name, fd)) unlinkat(folder, entry->d_name, 0);
+    if (is_stale(folder, entry->d_name, fd, seen)) unlinkat(folder, entry->d_name, 0);
     close(fd);
   }
   closedir(dir);
