@@ -62,7 +62,14 @@ TOOLS = [
     ("man", lambda: shutil.which("man") is not None, "man-db", ["manual_page"]),
     ("make", lambda: shutil.which("make") is not None, "make", ["build_recipes"]),
     ("Ant", lambda: shutil.which("ant") is not None, "ant", ["build_recipes"]),
-    ("mkntfs", lambda: shutil.which("mkntfs") is not None, "ntfs-3g", ["ntfs_order"]),
+    ("mkntfs", lambda: shutil.which("mkntfs") is not None, "ntfs-3g", ["ntfs_order", "robustness.volumes"]),
+    ("mkfs.vfat", lambda: shutil.which("mkfs.vfat") is not None, "dosfstools", ["robustness.volumes"]),
+    ("fusefat", lambda: shutil.which("fusefat") is not None, "fusefat", ["robustness.volumes"]),
+    ("mkfs.exfat", lambda: shutil.which("mkfs.exfat") is not None, "exfatprogs", ["robustness.volumes"]),
+    ("mount.exfat-fuse", lambda: shutil.which("mount.exfat-fuse") is not None, "exfat-fuse",
+     ["robustness.volumes"]),
+    ("mkfs.xfs", lambda: shutil.which("mkfs.xfs") is not None, "xfsprogs", ["robustness.volumes"]),
+    ("strace", lambda: shutil.which("strace") is not None, "strace", ["robustness.volumes"]),
 ]
 
 

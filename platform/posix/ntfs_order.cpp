@@ -239,7 +239,7 @@ SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length)
                              (new_block ? 0 : blocks->used);
   // A record counts its place in 32 bits: a listing that outgrows them (4 GiB
   // of names in one folder) is out of memory, never a wrong name.
-  if (size > name_block_size || offset > kept_names_most - size) throw std::bad_alloc();
+  if (size > name_block_size || offset > kept_names_most) throw std::bad_alloc();
   if (new_block) {
     blocks->blocks.emplace_back(new char[name_block_size]);
     blocks->used = 0;

@@ -31,13 +31,13 @@ struct SortableName {
   std::uint32_t only_ascii : 1;  // no byte of 0x80 or above
 };
 
-// The most bytes of kept names, padding included, that the records' 32-bit
-// offsets can reach.
+// The last place in the blocks where a name can start: the records count
+// places in 32 bits.
 constexpr std::size_t kept_names_most = std::numeric_limits<std::uint32_t>::max();
 
 // Copies the `length` bytes of `name` (no NUL among them) into the blocks
-// and returns its record, key made. Out of memory, and names past
-// kept_names_most, are std::bad_alloc.
+// and returns its record, key made. Out of memory, and a name that would
+// start past kept_names_most, are std::bad_alloc.
 SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length);
 
 // The kept name's bytes, terminated; valid as long as the blocks.

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Ordinary mishaps that must do no harm: kills during the write in PID
-namespaces, an address-space limit, a protected xData.as run as another
-user, and runs that scan nothing. Each case checks the status, the message,
-xData.as before and after, and what is left beside it.
+namespaces, an address-space limit, a small stack, a protected xData.as or
+its folder run as another user, and runs that scan nothing. Each case
+checks the status, the message, xData.as before and after, and what is left
+beside it.
 
   bad_runs.py --program build/ci/as3embed [--no-memory-limit]
 """
@@ -28,6 +29,8 @@ NOBODY = 65534
 KILLS = 40
 NOTHING_SCANNED = b"as3embed: no directory could be scanned, so xData.as was left as it was\n"
 DENIED = ("as3embed: cannot write 'xData.as': %s\n" % os.strerror(errno.EACCES)).encode()
+STICKY = b"as3embed: cannot write 'xData.as': its folder is sticky, which lets only the file's owner replace it\n"
+CLOSED = b"as3embed: cannot write 'xData.as': its folder does not let this user create files\n"
 
 
 def allowed(command):
@@ -194,18 +197,50 @@ def check_memory_limits(program, root, figures):
     return problems
 
 
+# Folders a run under a stack of 64 KiB (ulimit -s 64, under which ls -l
+# runs) must go through: an echo longer than its pieces, and names whose sort
+# keys part at every byte, each byte's bucket holding enough names to be
+# sorted by the next.
+SMALL_STACK_FOLDERS = [
+    ("an echo of many pieces", [b"asset_with_a_longer_name_%05d.png" % i for i in range(4000)]),
+    ("names parting at every byte of their keys",
+     [b"A" * place + b"B.png" for place in range(16)] + [b"A" * 16 + b"%03d.png" % i for i in range(200)]),
+]
+
+
+def check_small_stack(program, root, figures):
+    problems = []
+    for name, entries in SMALL_STACK_FOLDERS:
+        work = os.path.join(root, "stack-%d" % len(entries))
+        harness.make_files(work, [b"data/" + n for n in entries])
+        result = subprocess.run(["prlimit", "--stack=65536", program], cwd=work, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        if (result.returncode, result.stderr) != (0, b""):
+            problems.append("%s: status %d, stderr %r" % (name, result.returncode, result.stderr[-200:]))
+        elif result.stdout != harness.echo_of(class_text.listing_order(entries)):
+            problems.append("%s: the echo differs" % name)
+        elif harness.read_or_none(os.path.join(work, "xData.as")) != class_text.class_of(entries):
+            problems.append("%s: xData.as is not the whole class" % name)
+    figures["small stack"] = "64 KiB: %d folders written" % (len(SMALL_STACK_FOLDERS) - len(problems))
+    return problems
+
+
 def as_user(uid, gid):
     return ["setpriv", "--reuid=%d" % uid, "--regid=%d" % gid, "--clear-groups"]
 
 
-# Who runs, the earlier xData.as (owner, mode) or none, and what must follow:
-# the status, the message, and the new file's owner and mode, or "old".
+# Who runs, the mode of the folder (root's), the earlier xData.as (owner,
+# mode) or none, and what must follow: the status, the message, and the new
+# file's owner and mode, or "old".
 PROTECTED = [
-    ("another user's file in a folder both may write", NOBODY, (0, 0o644), 2, DENIED, "old"),
-    ("a read-only file of the user's own", NOBODY, (NOBODY, 0o444), 2, DENIED, "old"),
-    ("a file the user may write keeps its mode", NOBODY, (NOBODY, 0o640), 0, b"", (NOBODY, 0o640)),
-    ("no earlier file: the user's, with the usual mode", NOBODY, None, 0, b"", (NOBODY, 0o644)),
-    ("root replacing another user's file keeps its owner", 0, (NOBODY, 0o600), 0, b"", (NOBODY, 0o600)),
+    ("another user's file in a folder both may write", NOBODY, 0o777, (0, 0o644), 2, DENIED, "old"),
+    ("a read-only file of the user's own", NOBODY, 0o777, (NOBODY, 0o444), 2, DENIED, "old"),
+    ("a file the user may write keeps its mode", NOBODY, 0o777, (NOBODY, 0o640), 0, b"", (NOBODY, 0o640)),
+    ("no earlier file: the user's, with the usual mode", NOBODY, 0o777, None, 0, b"", (NOBODY, 0o644)),
+    ("root replacing another user's file keeps its owner", 0, 0o777, (NOBODY, 0o600), 0, b"", (NOBODY, 0o600)),
+    # The file is writable: the folder is what refuses, and is named.
+    ("another user's writable file in a sticky folder", NOBODY, 0o1777, (0, 0o666), 2, STICKY, "old"),
+    ("the user's own file in a folder the user may not write", NOBODY, 0o755, (NOBODY, 0o644), 2, CLOSED, "old"),
 ]
 
 
@@ -215,11 +250,11 @@ def check_protected(program, root, figures):
     project = os.path.join(root, "protected")
     harness.make_files(project, [b"data/hero.png"])
     os.chmod(root, 0o755)
-    os.chmod(project, 0o777)
     whole = class_text.render([b"hero"], [])
     xdata = os.path.join(project, "xData.as")
     problems, rows = [], []
-    for name, user, earlier, status, message, after in PROTECTED:
+    for name, user, folder_mode, earlier, status, message, after in PROTECTED:
+        os.chmod(project, folder_mode)
         if os.path.lexists(xdata):
             os.remove(xdata)
         if earlier:
@@ -276,7 +311,7 @@ def main():
     options = parser.parse_args()
     program = os.path.abspath(options.program)
     checks = [("nothing scanned", check_nothing_scanned), ("kills", check_kills),
-              ("protected xData.as", check_protected)]
+              ("protected xData.as", check_protected), ("small stack", check_small_stack)]
     if not options.no_memory_limit:
         checks.append(("memory limits", check_memory_limits))
     problems, figures = [], {}

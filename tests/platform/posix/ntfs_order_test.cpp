@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
@@ -143,3 +144,20 @@ TEST(NtfsOrder, OrderMatchesTheRuleForAnyBytes) {
 
 
 }  // namespace
+
+// A record counts its name's place in 32 bits: the name that would start
+// past them is out of memory, not a record pointing back into the first
+// block. The blocks before the last are faked (no memory behind them).
+TEST(KeepName, PastFourGibibytesOfNamesIsOutOfMemory) {
+  NameBlocks blocks;
+  const std::size_t last_block = (std::size_t{1} << 32) / name_block_size - 1;
+  blocks.blocks.resize(last_block);
+  blocks.blocks.emplace_back(new char[name_block_size]);
+  blocks.used = name_block_size - 16;
+
+  const SortableName last = keep_name(&blocks, "lastname", 8);
+  EXPECT_EQ(last.offset, 0xFFFFFFF0u);
+  EXPECT_EQ(std::string(kept_bytes(blocks, last), last.length), "lastname");
+  EXPECT_THROW(keep_name(&blocks, "x", 1), std::bad_alloc);
+  EXPECT_EQ(blocks.blocks.size(), last_block + 1) << "no block was added";
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -33,8 +34,20 @@ TEST(TemporaryName, IsFreshEachTimeAndBesideTheTarget) {
   EXPECT_EQ(a.substr(a.size() - 4), ".tmp");
 }
 
+// A process blocked opening `fifo` for writing, until something opens it
+// for reading.
+pid_t blocked_writer(const std::string& fifo) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    _exit(fd >= 0 ? 0 : 1);
+  }
+  return child;
+}
+
 // Only the unlocked regular files of our own naming go: a live run's file,
-// in any namespace, keeps its lock until its rename.
+// in any namespace, keeps its lock until its rename. Nothing else named so
+// is opened: a FIFO would let a writer blocked on it through.
 TEST(StaleTemporaries, OnlyUnlockedFilesOfOurNamingGo) {
   TempDir dir;
   const std::string target = dir.path + "/xData.as";
@@ -50,6 +63,14 @@ TEST(StaleTemporaries, OnlyUnlockedFilesOfOurNamingGo) {
   const char* kept_names[] = {"xData.as.0123456789abcdeg.tmp", "xData.as.0123456789abcdef.tmp~",
                               "xData.as.12345-0.tmp", "other.as.0123456789abcdef.tmp"};
   for (const char* name : kept_names) dir.add_file(name);
+  const std::string fifo_of_ours = temporary_name(target);
+  ASSERT_EQ(mkfifo(fifo_of_ours.c_str(), 0600), 0);
+  const pid_t writer = blocked_writer(fifo_of_ours);
+  ASSERT_GT(writer, 0);
+  // Another user's file, where the test may make one.
+  const std::string others = temporary_name(target);
+  { std::ofstream(others) << "not ours"; }
+  const bool others_made = geteuid() == 0 && chown(others.c_str(), 65534, 65534) == 0;
 
   remove_stale_temporaries(target);
   EXPECT_FALSE(std::filesystem::exists(stale));
@@ -57,6 +78,19 @@ TEST(StaleTemporaries, OnlyUnlockedFilesOfOurNamingGo) {
   EXPECT_TRUE(std::filesystem::is_directory(folder_of_ours));
   EXPECT_TRUE(std::filesystem::is_symlink(link_of_ours));
   for (const char* name : kept_names) EXPECT_TRUE(std::filesystem::exists(dir.path + "/" + name)) << name;
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo_of_ours));
+  if (others_made) {
+    EXPECT_EQ(file_text(others), "not ours");
+  }
+  // An open for reading would have let the writer finish by now.
+  usleep(200000);
+  int status = 0;
+  EXPECT_EQ(waitpid(writer, &status, WNOHANG), 0) << "the FIFO was opened";
+  const int reader = open(fifo_of_ours.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  close(reader);
+  std::filesystem::remove(fifo_of_ours);
+  if (others_made) std::filesystem::remove(others);
   close(held);
 
   // Once its run has ended, the live file is stale too; a replacement

@@ -1,0 +1,129 @@
+// Runs the whole program in this process with its allocations failing on
+// cue: at each allocation once, and at each allocation and every one after
+// it, so that running out of memory while telling of it is tried too.
+// Whatever fails, the run ends with the class written or with one line and
+// status 2, the earlier xData.as kept, and no temporary file left.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "file_text.h"
+#include "run.h"
+#include "temp_dir.h"
+#include "temporary_files.h"
+
+namespace {
+
+// Which allocations fail while `armed`: the `fail_at`-th (counted from 1),
+// and with `persistent` every one after it too.
+struct AllocationFaults {
+  bool armed = false;
+  bool persistent = false;
+  long fail_at = 0;
+  long count = 0;
+};
+AllocationFaults faults;
+
+}  // namespace
+
+// The replaceable allocation functions: the array and nothrow forms of the
+// C++ library come here too.
+void* operator new(std::size_t size) {
+  if (faults.armed) {
+    ++faults.count;
+    if (faults.count == faults.fail_at || (faults.persistent && faults.count > faults.fail_at)) {
+      throw std::bad_alloc();
+    }
+  }
+  if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
+  throw std::bad_alloc();
+}
+// GCC takes the free below for one of memory from the new above, which it is
+// not: that new is this one, and gets its memory from malloc.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace {
+
+const std::string old_class = "// a good xData.as from an earlier run\n";
+const char* const entries[] = {"hero.png", "jump.mp3", "tile_2.png", "notes.txt", "boom.mp3"};
+
+struct Outcome {
+  int status;
+  std::string errors;
+  std::string klass;
+  std::size_t entries;  // in the project folder: data/ and xData.as
+  long allocations;
+};
+
+Outcome run_in(const TempDir& project, AllocationFaults plan) {
+  { std::ofstream(project.path + "/xData.as", std::ios::binary) << old_class; }
+  std::FILE* echo = std::tmpfile();
+  char program[] = "as3embed";
+  char* argv[] = {program, nullptr};
+  testing::internal::CaptureStderr();
+  faults = plan;
+  faults.armed = true;
+  const int status = run_as3embed(1, argv, echo);
+  faults.armed = false;
+  const std::string errors = testing::internal::GetCapturedStderr();
+  std::fclose(echo);
+  return Outcome{status, errors, file_text(project.path + "/xData.as"), project.entry_count(), faults.count};
+}
+
+TEST(AllocationFaults, EveryFailureEndsInTheClassOrOneLine) {
+  TempDir project;
+  project.add_directory("data");
+  for (const char* entry : entries) project.add_file(std::string("data/") + entry);
+  char* previous = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(project.path.c_str()), 0);
+
+  const Outcome whole = run_in(project, AllocationFaults{});
+  ASSERT_EQ(whole.status, 0) << whole.errors;
+  ASSERT_NE(whole.klass, old_class);
+  const std::string unopened =
+      "as3embed: cannot open directory 'data': " + std::string(std::strerror(ENOMEM)) +
+      "\nas3embed: no directory could be scanned, so xData.as was left as it was\n";
+  int failed_runs = 0, tried = 0;
+  for (bool unnamed : {true, false}) {
+    unnamed_temporaries = unnamed;
+    for (bool persistent : {false, true}) {
+      for (long fail_at = 1;; ++fail_at) {
+        const Outcome got = run_in(project, AllocationFaults{false, persistent, fail_at, 0});
+        if (got.allocations < fail_at) break;  // nothing failed: every allocation was tried
+        ++tried;
+        const std::string where = std::string(unnamed ? "unnamed" : "named") + (persistent ? ", from" : ", at") +
+                                  " allocation " + std::to_string(fail_at);
+        EXPECT_EQ(got.entries, 2u) << "a temporary file was left, " << where;
+        if (got.status == 0) {
+          EXPECT_EQ(got.klass, whole.klass) << where;
+          EXPECT_EQ(got.errors, "") << where;
+          continue;
+        }
+        ++failed_runs;
+        EXPECT_EQ(got.status, 2) << where;
+        EXPECT_EQ(got.klass, old_class) << where;
+        const bool one_line = got.errors == "as3embed: out of memory while scanning, so xData.as was left as it was\n" ||
+                              got.errors == "as3embed: out of memory while writing, so xData.as was left as it was\n";
+        // The stream's own allocation fails as "none", which the scan tells.
+        EXPECT_TRUE(one_line || got.errors == unopened) << where << ": " << got.errors;
+      }
+    }
+  }
+  unnamed_temporaries = true;
+  EXPECT_GT(failed_runs, 100) << "too few allocations failed to show anything (" << tried << " tried)";
+  ASSERT_EQ(chdir(previous), 0);
+  std::free(previous);
+}
+
+}  // namespace
