@@ -16,6 +16,16 @@ bool make_search_pattern(const char* path, char* pattern) {
   return true;
 }
 
+namespace {
+
+// Whether `path` names a folder that is there ("" the current one).
+bool names_folder(const char* path) {
+  const DWORD attributes = GetFileAttributesA(path[0] != '\0' ? path : ".");
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
 DirectoryStream* open_directory(const char* path) {
   // Zeroed, so that every byte of the entry's name can be read.
   auto* stream = new (std::nothrow) DirectoryStream();
@@ -32,14 +42,21 @@ DirectoryStream* open_directory(const char* path) {
   std::unique_ptr<DirectoryStream> owned(stream);
   stream->search_handle = FindFirstFileA(stream->pattern, &stream->entry.find_data);
   owned.release();
+  stream->read_error = 0;
   if (stream->search_handle == INVALID_HANDLE_VALUE) {
-    DWORD reason = GetLastError();
+    const DWORD reason = GetLastError();
+    // The root of an empty drive has no entry at all, not even "." and
+    // "..": the search finds no file, in a folder that is there. Its
+    // listing is empty, so the stream starts spent.
+    if (reason == ERROR_FILE_NOT_FOUND && names_folder(path)) {
+      stream->cached = 0;
+      return stream;
+    }
     delete stream;
     SetLastError(reason);
     return nullptr;
   }
   stream->cached = 1;
-  stream->read_error = 0;
   return stream;
 }
 

@@ -36,7 +36,9 @@ bool make_search_pattern(const char* path, char* pattern);
 
 // Opens a stream on the directory `path`, with its first entry fetched.
 // Returns none when the path is too long, the stream can't be allocated or
-// the search can't start; directory_error() then tells why.
+// the search can't start; directory_error() then tells why. A search that
+// finds no file at all in a folder that is there (the root of an empty
+// drive) gives a stream already spent: the folder's listing is empty.
 DirectoryStream* open_directory(const char* path);
 
 // The next entry, valid until the next read or the close; none when no entry

@@ -123,14 +123,14 @@ void put_each(ClassOutput* out, const char* format, const NameList& names,
 // anything the writer does afterwards may overwrite the platform's reason.
 struct FileWrite {
   WriteFunction write;
-  std::FILE* stream;
+  ReplacementFile* file;
   WriteFailure failure;
 };
 
 bool write_recording_failure(void* context, const char* bytes, std::size_t length) {
   auto* file_write = static_cast<FileWrite*>(context);
   clear_write_failure();
-  if (file_write->write(file_write->stream, bytes, length)) return true;
+  if (file_write->write(file_write->file, bytes, length)) return true;
   file_write->failure = last_write_failure();
   return false;
 }
@@ -148,6 +148,10 @@ bool write_to_stream(void* context, const char* bytes, std::size_t length) {
 }
 
 TextSink file_sink(std::FILE* out) { return TextSink{write_to_stream, out}; }
+
+bool write_to_replacement(void* context, const char* bytes, std::size_t length) {
+  return write_replacement(static_cast<ReplacementFile*>(context), bytes, length);
+}
 
 bool write_class_text(const TextSink& sink, const NameList& picture_names, const NameList& sound_names) {
   ClassOutput out{sink, std::vector<char>(std::max<std::size_t>(sink.piece_size, 1)), 0, false};
@@ -171,7 +175,7 @@ bool write_class_file(const char* path, const NameList& picture_names, const Nam
   std::string why;
   ReplacementFile* const file = begin_replacement(path, &why);
   if (file == nullptr) return report_unwritten(path, why);
-  FileWrite file_write{write, replacement_stream(file), {}};
+  FileWrite file_write{write, file, {}};
   bool written = false;
   try {
     written = write_class_text(TextSink{write_recording_failure, &file_write}, picture_names, sound_names);

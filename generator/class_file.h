@@ -33,6 +33,10 @@ bool write_to_stream(void* context, const char* bytes, std::size_t length);
 // A sink that writes to a C stream.
 TextSink file_sink(std::FILE* out);
 
+// The write function over a replacement in progress (replace_file.h), which
+// `context` must be: the class file's own.
+bool write_to_replacement(void* context, const char* bytes, std::size_t length);
+
 // Writes the whole class text to `sink`, from templates in which each "%s"
 // stands for the asset name: names are arguments, never part of a template.
 // A sound named like a picture has the field embed_NAME$mp3.
@@ -41,8 +45,9 @@ bool write_class_text(const TextSink& sink, const NameList& picture_names, const
 
 // Replaces `path` with the class text, all or nothing: on any failure the
 // previous file stays as it was, the failure is reported and false returned.
-// Every piece goes to the temporary file through `write`. Out of memory
-// reaches the caller as std::bad_alloc, with the temporary file removed and
-// the previous file as it was.
+// Every piece goes to the temporary file through `write`, called with the
+// replacement in progress. Out of memory reaches the caller as
+// std::bad_alloc, with the temporary file removed and the previous file as
+// it was.
 bool write_class_file(const char* path, const NameList& picture_names, const NameList& sound_names,
-                      WriteFunction write = write_to_stream);
+                      WriteFunction write = write_to_replacement);

@@ -3,7 +3,7 @@
 // the flush and the close succeeded.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 #include <string>
 
 // A replacement in progress. Each platform keeps in it what it needs (the
@@ -22,13 +22,17 @@ struct ReplacementFile;
 // std::bad_alloc, with nothing left behind.
 ReplacementFile* begin_replacement(const char* target, std::string* why);
 
-// The temporary file, open for writing in text mode; valid until the
-// replacement ends. The caller writes to it but never closes it.
-std::FILE* replacement_stream(const ReplacementFile* file);
+// Writes the `length` bytes of text to the temporary file, as a text-mode
+// stream would (on Windows each line feed as CR LF). Returns false when they
+// could not all be written, with the reason of the write that failed left
+// for last_write_failure (system.h): a write cut short is carried on until
+// one fails and so tells why (a full disk). Out of memory is std::bad_alloc.
+bool write_replacement(ReplacementFile* file, const char* bytes, std::size_t length);
 
-// Flushes and closes the temporary file and moves it over the target, then
-// releases `file`. On failure the temporary file is removed, the target is
-// untouched, and false is returned with the reason in `*why`.
+// Closes the temporary file and moves it over the target, then releases
+// `file`. On failure the temporary file is removed, the target is
+// untouched, and false is returned with the reason in `*why`. Out of memory
+// is std::bad_alloc, with the temporary file removed.
 bool commit_replacement(ReplacementFile* file, std::string* why);
 
 // Closes and removes the temporary file, and releases `file`; the target is

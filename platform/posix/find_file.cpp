@@ -1,6 +1,7 @@
 #include "find_file.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -140,6 +141,12 @@ BOOL FindClose(HANDLE handle) {
   }
   delete static_cast<Search*>(handle);
   return 1;
+}
+
+DWORD GetFileAttributesA(const char* path) {
+  struct stat found {};
+  if (stat(path, &found) != 0) return INVALID_FILE_ATTRIBUTES;
+  return S_ISDIR(found.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }
 
 DWORD GetLastError() { return static_cast<DWORD>(errno); }

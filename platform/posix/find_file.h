@@ -21,15 +21,22 @@ constexpr int MAX_PATH = 260;
 constexpr char search_separator = '/';
 constexpr const char* search_separator_not_after = "/";
 
-// Reason codes that the stream itself sets; GetLastError reports them.
+// Reason codes that the stream itself sets or looks for; GetLastError
+// reports them.
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = ENOMEM;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = ENAMETOOLONG;
+// What FindFirstFileA leaves when the folder holds no entry at all (not
+// even "." and "..", which some file systems in user space leave out), and
+// when the folder is missing.
+constexpr DWORD ERROR_FILE_NOT_FOUND = ENOENT;
 // What FindNextFileA leaves at the end of a listing: here, no error at all.
 constexpr DWORD ERROR_NO_MORE_FILES = 0;
 
 // One entry of a search. Only the name is kept: nothing here needs more.
 struct WIN32_FIND_DATAA {
-  char cFileName[MAX_PATH];  // terminated; a longer name is cut
+  // Terminated; a longer name is cut to the whole characters that fit, as
+  // Windows cuts it (list_names_too_long in code_page.h finds it whole).
+  char cFileName[MAX_PATH];
 };
 
 // Starts a search. `pattern` must end in "*", meaning every entry; the "*" is
@@ -48,6 +55,16 @@ BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* data);
 
 // Releases the search; the handle is dead afterwards.
 BOOL FindClose(HANDLE search);
+
+// What GetFileAttributesA tells: a folder, anything else, or nothing there.
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+
+// Whether `path` names a folder (FILE_ATTRIBUTE_DIRECTORY) or something else
+// (FILE_ATTRIBUTE_NORMAL), following links; INVALID_FILE_ATTRIBUTES, with the
+// reason in GetLastError(), when it names nothing that can be looked at.
+DWORD GetFileAttributesA(const char* path);
 
 // The reason of the last failed call (errno here).
 DWORD GetLastError();

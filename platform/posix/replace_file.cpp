@@ -141,11 +141,9 @@ int open_named(ReplacementFile* file, int* reason) {
       return -1;
     }
     // Whoever removed it held the lock until after the removal: once locked
-    // here, the name tells.
-    if (flock(fd, LOCK_EX) != 0) {
-      // No locks on this file system: nothing can be told, and no run can
-      // tell this file from a stale one either.
-    }
+    // here, the name tells. (Where the file system has no locks, nothing
+    // keeps other runs' clean-ups off the file at all.)
+    flock(fd, LOCK_EX);
     if (still_named(fd, file->temporary_path)) return fd;
     close(fd);
   }
@@ -240,7 +238,11 @@ ReplacementFile* begin_replacement(const char* target, std::string* why) {
   return owned.release();
 }
 
-std::FILE* replacement_stream(const ReplacementFile* file) { return file->stream; }
+bool write_replacement(ReplacementFile* file, const char* bytes, std::size_t length) {
+  // Unbuffered: the C library writes on after a write cut short, until one
+  // fails and leaves its reason in errno.
+  return std::fwrite(bytes, 1, length, file->stream) == length;
+}
 
 namespace {
 

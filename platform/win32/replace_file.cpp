@@ -4,11 +4,10 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#include <fcntl.h>
-#include <io.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -71,102 +70,162 @@ std::uint64_t random_bits() {
   return static_cast<std::uint64_t>(now.QuadPart) * 0x9E3779B97F4A7C15u;
 }
 
-bool fail(ReplacementFile* file, std::string* why, const std::string& reason) {
+// Closes and removes the temporary file; the target is untouched.
+void discard(ReplacementFile* file) {
   set_pending(INVALID_HANDLE_VALUE, std::string());
-  DeleteFileA(file->temporary_path.c_str());
-  file->stream = nullptr;
-  *why = reason;
+  if (file->handle != INVALID_HANDLE_VALUE) CloseHandle(file->handle);
+  file->handle = INVALID_HANDLE_VALUE;
+  if (!file->temporary_path.empty()) DeleteFileA(file->temporary_path.c_str());
+}
+
+// The words for `code`, made once the temporary file is gone: running out of
+// memory while making them must leave nothing behind.
+bool fail(ReplacementFile* file, std::string* why, DWORD code) {
+  discard(file);
+  *why = system_error_text(code);
   return false;
+}
+
+DWORD attributes_of(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+
+bool is_folder(const std::string& path) {
+  const DWORD attributes = attributes_of(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // A plain file that Windows would not let anyone write: replacing it would
 // undo its protection, and waiting would not change it.
 bool is_read_only_file(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = attributes_of(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
          (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 bool is_plain_file(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = attributes_of(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 // What another program's open handle gives a move over the file: a sharing
-// violation, or (as Wine and some Windows file systems say it) access denied
-// on a plain file that is not read-only.
+// violation, or access denied, as a move over any open file gives it. A
+// file's own permissions give access denied too; an open of the file for
+// deleting that shares nothing tells the two apart: it meets any other
+// program's handle as a sharing violation, and the permissions as access
+// denied, and with neither it succeeds.
 bool held_elsewhere(DWORD code, const std::string& target) {
   if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return true;
-  return code == ERROR_ACCESS_DENIED && is_plain_file(target) && !is_read_only_file(target);
+  if (code != ERROR_ACCESS_DENIED || !is_plain_file(target) || is_read_only_file(target)) return false;
+  HANDLE alone = CreateFileA(target.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (alone == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  CloseHandle(alone);
+  return false;
+}
+
+// The text goes out in pieces of at most this many bytes, CR LF included:
+// the class writer hands over 64 KiB at a time, which at most doubles.
+constexpr std::size_t text_room = std::size_t{1} << 17;
+
+// Writes all of `length` bytes. A full disk cuts a write short before it
+// fails one (Wine does so), and a write cut short says nothing of why: the
+// rest is written until a write fails and gives its own reason.
+bool write_whole(HANDLE handle, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const DWORD part = static_cast<DWORD>(length < (1u << 30) ? length : (1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes, part, &written, nullptr)) return false;
+    if (written == 0) {
+      // Nothing written and no reason given: never a loop without end.
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    bytes += written;
+    length -= written;
+  }
+  return true;
 }
 
 }  // namespace
 
 ReplacementFile* begin_replacement(const char* target, std::string* why) {
-  std::unique_ptr<ReplacementFile> owned(new ReplacementFile{nullptr, std::string(), target});
+  std::unique_ptr<ReplacementFile> owned(
+      new ReplacementFile{INVALID_HANDLE_VALUE, std::string(), target, std::unique_ptr<char[]>(new char[text_room])});
   ReplacementFile* const file = owned.get();
   watch_console();
   if (is_read_only_file(file->target_path)) {
     *why = system_error_text(ERROR_ACCESS_DENIED);
     return nullptr;
   }
+  // A move over a folder is refused as access denied: told as on POSIX.
+  if (is_folder(file->target_path)) {
+    *why = errno_text(EISDIR);
+    return nullptr;
+  }
   remove_stale_temporaries(file->target_path);
-  HANDLE handle = INVALID_HANDLE_VALUE;
   for (;;) {
     file->temporary_path = temporary_name(file->target_path, GetCurrentProcessId(), random_bits());
     // DELETE, so that the control handler can remove it through this handle;
     // no FILE_SHARE_DELETE, so that nothing else can while it is open.
-    handle = CreateFileA(file->temporary_path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) break;
-    DWORD code = GetLastError();
+    file->handle = CreateFileA(file->temporary_path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file->handle != INVALID_HANDLE_VALUE) break;
+    const DWORD code = GetLastError();
     if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
-    *why = system_error_text(code);
+    file->temporary_path.clear();
+    fail(file, why, code);
     return nullptr;
   }
-  set_pending(handle, file->temporary_path);
-  // Text mode: every line feed is written as CR LF.
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_TEXT);
-  if (fd < 0) {
-    set_pending(INVALID_HANDLE_VALUE, file->temporary_path);
-    CloseHandle(handle);
-    fail(file, why, "cannot give the temporary file to the C library");
-    return nullptr;
-  }
-  file->stream = _fdopen(fd, "wt");
-  if (file->stream == nullptr) {
-    set_pending(INVALID_HANDLE_VALUE, file->temporary_path);
-    _close(fd);
-    fail(file, why, "cannot give the temporary file to the C library");
-    return nullptr;
-  }
-  // The class writer hands over large pieces: no second buffer.
-  std::setvbuf(file->stream, nullptr, _IONBF, 0);
+  set_pending(file->handle, file->temporary_path);
   return owned.release();
 }
 
-std::FILE* replacement_stream(const ReplacementFile* file) { return file->stream; }
+bool write_replacement(ReplacementFile* file, const char* bytes, std::size_t length) {
+  // As a text-mode stream writes it: each line feed as CR LF.
+  char* const text = file->text.get();
+  std::size_t used = 0;
+  while (length > 0) {
+    if (text_room - used < 3) {
+      if (!write_whole(file->handle, text, used)) return false;
+      used = 0;
+    }
+    // Up to the next line feed, leaving room for it as CR LF.
+    const std::size_t room = std::min(length, text_room - used - 2);
+    const char* const line_feed = static_cast<const char*>(std::memchr(bytes, '\n', room));
+    const std::size_t run = line_feed != nullptr ? static_cast<std::size_t>(line_feed - bytes) : room;
+    std::memcpy(text + used, bytes, run);
+    used += run;
+    bytes += run;
+    length -= run;
+    if (line_feed != nullptr) {
+      text[used++] = '\r';
+      text[used++] = '\n';
+      ++bytes;
+      --length;
+    }
+  }
+  return write_whole(file->handle, text, used);
+}
 
-bool commit_replacement(ReplacementFile* file, std::string* why) {
-  const std::unique_ptr<ReplacementFile> owned(file);
-  // No clear here: should a write have failed without saying so, ferror()
-  // tells it now, and its reason must still be there.
-  bool flushed = std::fflush(file->stream) == 0 && !std::ferror(file->stream);
-  WriteFailure failure = flushed ? WriteFailure{} : last_write_failure();
-  if (flushed) clear_write_failure();
+namespace {
+
+bool commit(ReplacementFile* file, std::string* why) {
   set_pending(INVALID_HANDLE_VALUE, file->temporary_path);
-  bool closed = std::fclose(file->stream) == 0;
-  file->stream = nullptr;
-  if (!closed && flushed) failure = last_write_failure();
-  if (!flushed || !closed) return fail(file, why, failure.reason);
+  const bool closed = CloseHandle(file->handle) != 0;
+  file->handle = INVALID_HANDLE_VALUE;
+  if (!closed) return fail(file, why, GetLastError());
   // Never a write in place over a held file: it could leave it torn.
   const DWORD started = GetTickCount();
   while (!MoveFileExA(file->temporary_path.c_str(), file->target_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DWORD code = GetLastError();
-    if (!held_elsewhere(code, file->target_path)) return fail(file, why, system_error_text(code));
+    const DWORD code = GetLastError();
+    if (code == ERROR_ACCESS_DENIED && is_folder(file->target_path)) {
+      discard(file);
+      *why = errno_text(EISDIR);
+      return false;
+    }
+    if (!held_elsewhere(code, file->target_path)) return fail(file, why, code);
     if (GetTickCount() - started >= held_retry_ms) {
-      return fail(file, why,
-                  "it is open in another program (" + system_error_text(code) + "); close it there and run again");
+      discard(file);
+      *why = "it is open in another program (" + system_error_text(code) + "); close it there and run again";
+      return false;
     }
     Sleep(held_wait_ms);
   }
@@ -174,10 +233,20 @@ bool commit_replacement(ReplacementFile* file, std::string* why) {
   return true;
 }
 
+}  // namespace
+
+bool commit_replacement(ReplacementFile* file, std::string* why) {
+  const std::unique_ptr<ReplacementFile> owned(file);
+  try {
+    return commit(file, why);
+  } catch (...) {
+    // Out of memory while telling why: no temporary file may outlive the run.
+    discard(file);
+    throw;
+  }
+}
+
 void abandon_replacement(ReplacementFile* file) {
   const std::unique_ptr<ReplacementFile> owned(file);
-  set_pending(INVALID_HANDLE_VALUE, file->temporary_path);
-  if (file->stream != nullptr) std::fclose(file->stream);
-  std::string unused;
-  fail(file, &unused, std::string());
+  discard(file);
 }

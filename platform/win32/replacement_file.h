@@ -2,13 +2,19 @@
 // its tests.
 #pragma once
 
-#include <cstdio>
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <memory>
 #include <string>
 
 #include "replace_file.h"
 
 struct ReplacementFile {
-  std::FILE* stream;            // open for writing, in text mode
+  HANDLE handle;                 // the temporary file, open for writing; INVALID_HANDLE_VALUE once closed
   std::string temporary_path;
   std::string target_path;
+  std::unique_ptr<char[]> text;  // the text on its way, with CR LF for each line feed
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fake_find_file.h"
 
@@ -119,6 +120,47 @@ TEST_F(DirectoryStreamTest, FailedOpenLeavesNothingOpenAndKeepsTheReason) {
   EXPECT_EQ(script.close_calls, 0);
   EXPECT_EQ(script.live_handles, 0);
   EXPECT_EQ(directory_error(), 3u);
+}
+
+// A search that finds no file at all: in a folder that is there (the root
+// of an empty drive) the listing is empty; elsewhere the open fails with the
+// search's own reason. Only that failure asks about the path.
+TEST_F(DirectoryStreamTest, ASearchThatFindsNothingInAFolderIsAnEmptyListing) {
+  struct Case {
+    const char* path;
+    DWORD open_error;
+    DWORD attributes;
+    bool opened;
+    const char* looked_at;  // "" when the path is not looked at
+  };
+  const Case cases[] = {
+      {"E:\\", ERROR_FILE_NOT_FOUND, FILE_ATTRIBUTE_DIRECTORY, true, "E:\\"},
+      {"", ERROR_FILE_NOT_FOUND, FILE_ATTRIBUTE_DIRECTORY, true, "."},
+      {"plain.png", ERROR_FILE_NOT_FOUND, FILE_ATTRIBUTE_NORMAL, false, "plain.png"},
+      {"gone", ERROR_FILE_NOT_FOUND, INVALID_FILE_ATTRIBUTES, false, "gone"},
+      {"missing", 3, FILE_ATTRIBUTE_DIRECTORY, false, ""},
+  };
+  for (const Case& c : cases) {
+    script = FakeSearchScript{};
+    script.open_error = c.open_error;
+    script.attributes = c.attributes;
+    DirectoryStream* stream = open_directory(c.path);
+    EXPECT_EQ(stream != nullptr, c.opened) << "'" << c.path << "'";
+    EXPECT_EQ(script.looked_at, std::string(c.looked_at).empty() ? std::vector<std::string>{}
+                                                                  : std::vector<std::string>{c.looked_at})
+        << "'" << c.path << "'";
+    if (stream == nullptr) {
+      EXPECT_EQ(directory_error(), c.open_error) << "the search's reason, not the look's";
+      continue;
+    }
+    EXPECT_EQ(read_directory(stream), nullptr);
+    EXPECT_EQ(read_directory(stream), nullptr);
+    EXPECT_EQ(stream->read_error, 0u);
+    close_directory(stream);
+    EXPECT_EQ(script.first_calls, 1);
+    EXPECT_EQ(script.next_calls, 0) << "a spent stream makes no platform call";
+    EXPECT_EQ(script.close_calls, 0) << "there is no search to close";
+  }
 }
 
 TEST_F(DirectoryStreamTest, AnUnterminatedNameIsCutAtTheRecordsEnd) {

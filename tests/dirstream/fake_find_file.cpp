@@ -58,6 +58,14 @@ BOOL FindClose(HANDLE search) {
   return 1;
 }
 
+DWORD GetFileAttributesA(const char* path) {
+  FakeSearchScript& script = fake_search();
+  script.looked_at.emplace_back(path);
+  // Whatever the answer, the look leaves a reason of its own.
+  last_error = script.attributes == INVALID_FILE_ATTRIBUTES ? 3 : 0;
+  return script.attributes;
+}
+
 DWORD GetLastError() { return last_error; }
 
 void SetLastError(DWORD code) { last_error = code; }

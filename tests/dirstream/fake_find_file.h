@@ -1,5 +1,6 @@
-// A scripted stand-in for the three platform search calls, recording every
-// call, for testing the directory stream without a file system.
+// A scripted stand-in for the three platform search calls, and the look at
+// a path that a failed search may need, recording every call, for testing
+// the directory stream without a file system.
 #pragma once
 
 #include <string>
@@ -15,11 +16,14 @@ struct FakeSearchScript {
   bool whole_names = false;
   DWORD open_error = 2;  // the reason a failed FindFirstFileA leaves
   DWORD end_error = ERROR_NO_MORE_FILES;  // what FindNextFileA leaves at the end
+  // What GetFileAttributesA gives for any path (nothing there by default).
+  DWORD attributes = INVALID_FILE_ATTRIBUTES;
 
   std::vector<std::string> patterns;  // every pattern FindFirstFileA was given
   int first_calls = 0;
   int next_calls = 0;
   int close_calls = 0;
+  std::vector<std::string> looked_at;  // every path GetFileAttributesA was given
   int live_handles = 0;
   std::size_t position = 0;
 };

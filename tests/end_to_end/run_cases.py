@@ -14,6 +14,7 @@ manifest, as on a Windows that ignores it.
 """
 
 import argparse
+import contextlib
 import os
 import re
 import resource
@@ -32,6 +33,7 @@ sys.path.insert(0, TESTS)
 
 import class_text  # noqa: E402
 from check_packages import project_version  # noqa: E402 (the version CMakeLists.txt names)
+import volumes  # noqa: E402
 
 # The reasons the C library gives, as the program prints them.
 REASONS = {
@@ -40,19 +42,22 @@ REASONS = {
     "is_directory": os.strerror(21),
     "too_big": os.strerror(27),
     "no_space": os.strerror(28),
+    "immutable": os.strerror(1),
 }
 
 # The Windows program's reasons, in the words Wine's FormatMessage gives, or
-# the C library's where no Windows code comes with the failure: a write past
-# the file-size limit comes back from the C library as EINVAL alone.
+# the C library's where Windows has none of its own (a folder in the way).
+# A write past the file-size limit fails with EFBIG, which Wine gives as a
+# general failure.
 WINDOWS_REASONS = {
     "missing": "Path not found",
     "not_directory": "Invalid name",
-    "is_directory": "Access denied",
+    "is_directory": "Is a directory",
     "held_open": "it is open in another program (Access denied); close it there and run again",
     "read_only": "Access denied",
-    "too_big": "Invalid argument",
+    "too_big": "General failure",
     "no_space": "Disk full",
+    "immutable": "Access denied",
 }
 
 # The program under test; main() sets these for the Windows program.
@@ -94,14 +99,21 @@ NON_ASCII_NAMES = ["a.png", "\u00e9clair.png", "\u00e9t\u00e9.mp3", "\u03b1.png"
                    "\u044f.mp3", "\u20ac.png", "\u65e5\u672c.png", "\U0001F600.mp3"]
 NOTHING_SCANNED = "as3embed: no directory could be scanned, so xData.as was left as it was"
 
+FULL_VOLUME_NAMES = ["asset_with_a_long_name_%04d.png" % i for i in range(600)]
+
 # Each case: files and folders to make (a name ending in "/" is a folder),
-# the arguments, and what must come out. "class" is the (pictures, sounds)
-# that xData.as must hold, "old" when an earlier xData.as must survive, or
-# "none" when none may be made.
+# the arguments, and what must come out. In an argument "{here}" stands for
+# the case's folder by its full path, in the program's spelling, and
+# "{drive}" for a drive letter given to its folder "drive" (Wine only).
+# "class" is the (pictures, sounds) that xData.as must hold, "old" when an
+# earlier xData.as must survive, or "none" when none may be made.
 # "only" names the one platform a case is for; "hold" keeps xData.as open in
 # another program during the run: "keep" to its end, "release" a moment
 # after the program meets it, "interrupt" until the program gets a Ctrl-C.
-# "read_only" makes the earlier xData.as read-only.
+# "read_only" makes the earlier xData.as read-only. "setting" puts the
+# folder on a small volume of its own ("full"), makes the earlier xData.as
+# immutable ("immutable"), or maps a drive letter ("drive"); "at_most" is
+# the time the run may take.
 CASES = [
     dict(name="no argument scans data alone",
          files=["data/hero.png", "data/jump.mp3", "data/notes.txt", "other/extra.png"],
@@ -261,6 +273,24 @@ CASES = [
          stdout=[".", "..", "hero.png"],
          stderr=["as3embed: cannot write 'xData.as': {read_only}"],
          klass="old"),
+    # Windows gives a move over it the same code as a move over a file held
+    # open: it must be told at once, not waited on as one.
+    dict(name="an xData.as the system keeps from being replaced fails at once with its reason",
+         setting="immutable", files=["data/hero.png"], old=True, args=[], status=2,
+         stdout=[".", "..", "hero.png"],
+         stderr=["as3embed: cannot write 'xData.as': {immutable}"],
+         klass="old", at_most=1.5),
+    dict(name="a disk that fills while xData.as is written gives the full disk's reason",
+         setting="full", files=["data/" + n for n in FULL_VOLUME_NAMES], old=True, args=[], status=2,
+         stdout=[".", ".."] + FULL_VOLUME_NAMES,
+         stderr=["as3embed: cannot write 'xData.as': {no_space}"],
+         klass="old"),
+    dict(name="data by its full path with a trailing separator is data",
+         files=["data/hero.png"], args=["{here}/data/"], status=0,
+         stdout=[".", "..", "hero.png"], klass=(["hero"], [])),
+    # A drive's root has no "." or "..": the search finds nothing at all.
+    dict(name="the root of an empty drive is an empty listing", only="windows", setting="drive",
+         files=["drive/"], args=["{drive}\\"], status=0, stdout=[], klass=([], [])),
 ]
 
 
@@ -331,65 +361,142 @@ def run_while_held(program, args, root, holder, action):
     return subprocess.CompletedProcess(process.args, process.returncode, out, err)
 
 
+class CannotMake(Exception):
+    """A case's setting cannot be made on this machine."""
+
+
+def cannot_make(why):
+    """A case that cannot be made here is skipped, but fails in CI."""
+    return ["cannot be made here (%s), and CI is set" % why] if os.environ.get("CI") else why
+
+
+def quiet(command):
+    return subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+
+@contextlib.contextmanager
+def small_volume(root):
+    """`root` on a file system of its own, too small for the class."""
+    if not quiet(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", root]):
+        raise CannotMake("mounting a small tmpfs needs root")
+    try:
+        yield
+    finally:
+        quiet(["umount", root])
+
+
+@contextlib.contextmanager
+def immutable(path):
+    if not quiet(["chattr", "+i", path]):
+        raise CannotMake("chattr +i is not allowed here")
+    try:
+        yield
+    finally:
+        quiet(["chattr", "-i", path])
+
+
+@contextlib.contextmanager
+def drive_letter(folder):
+    """A free drive letter of the Wine prefix given to `folder`."""
+    devices = os.path.join(os.environ.get("WINEPREFIX", ""), "dosdevices")
+    if not RUNNER or not os.path.isdir(devices):
+        raise CannotMake("no Wine prefix to map a drive in")
+    free = [d for d in "qrstuvwxy" if not os.path.lexists(os.path.join(devices, d + ":"))]
+    if not free:
+        raise CannotMake("no free drive letter")
+    link = os.path.join(devices, free[0] + ":")
+    os.symlink(folder, link)
+    try:
+        yield free[0].upper() + ":"
+    finally:
+        os.remove(link)
+
+
+def full_path(root):
+    """`root` as the program spells a full path: under Wine on drive Z:."""
+    return "Z:" + root.replace("/", "\\") if WINDOWS else root
+
+
 def check_case(program, case):
     platform = "windows" if WINDOWS else "posix"
     if case.get("only", platform) != platform:
         return "for %s only" % case["only"]
+    with tempfile.TemporaryDirectory(prefix="as3embed-e2e-") as root, contextlib.ExitStack() as setting:
+        try:
+            if case.get("setting") == "full":
+                setting.enter_context(small_volume(root))
+            make_tree(root, case["files"])
+            xdata = os.path.join(root, "xData.as")
+            if case.get("old"):
+                with open(xdata, "wb") as f:
+                    f.write(OLD_CLASS)
+            drive = None
+            if case.get("setting") == "immutable":
+                setting.enter_context(immutable(xdata))
+            elif case.get("setting") == "drive":
+                drive = setting.enter_context(drive_letter(os.path.join(root, "drive")))
+        except CannotMake as why:
+            return cannot_make(str(why))
+        args = [arg.format(here=full_path(root), drive=drive) for arg in case["args"]]
+        if WINDOWS:
+            args = [arg.replace("/", "\\") if "{here}" in template else arg
+                    for arg, template in zip(args, case["args"])]
+        return check_run(program, case, root, args)
+
+
+def check_run(program, case, root, args):
     problems = []
-    with tempfile.TemporaryDirectory(prefix="as3embed-e2e-") as root:
-        make_tree(root, case["files"])
-        xdata = os.path.join(root, "xData.as")
-        if case.get("old"):
-            with open(xdata, "wb") as f:
-                f.write(OLD_CLASS)
-        if case.get("hold") and HOLDER is None:
-            return "no --holder given"
-        if case.get("read_only"):
-            os.chmod(xdata, 0o444)
-        holder = hold_open(xdata) if case.get("hold") else None
-        if case.get("hold") and holder is None:
-            return ["the holder could not open xData.as"]
-        started = time.monotonic()
-        if case.get("hold") in ("release", "interrupt"):
-            result = run_while_held(program, case["args"], root, holder, case["hold"])
-        else:
-            result = run(program, case["args"], root, case.get("fsize_limit"))
-        took = time.monotonic() - started
-        if holder:
-            if not holder.stdin.closed:
-                holder.stdin.close()
-            holder.wait(timeout=60)
+    xdata = os.path.join(root, "xData.as")
+    if case.get("hold") and HOLDER is None:
+        return "no --holder given"
+    if case.get("read_only"):
+        os.chmod(xdata, 0o444)
+    holder = hold_open(xdata) if case.get("hold") else None
+    if case.get("hold") and holder is None:
+        return ["the holder could not open xData.as"]
+    started = time.monotonic()
+    if case.get("hold") in ("release", "interrupt"):
+        result = run_while_held(program, args, root, holder, case["hold"])
+    else:
+        result = run(program, args, root, case.get("fsize_limit"))
+    took = time.monotonic() - started
+    if holder:
+        if not holder.stdin.closed:
+            holder.stdin.close()
+        holder.wait(timeout=60)
 
-        if took < case.get("at_least", 0):
-            problems.append("gave up after %.2f s" % took)
-        if case["status"] is not None and result.returncode != case["status"]:
-            problems.append("status %d, expected %d" % (result.returncode, case["status"]))
-        expected_out = as_written("".join(n + "\n" for n in case["stdout"]))
-        if result.stdout != expected_out:
-            problems.append("stdout %r, expected %r" % (result.stdout, expected_out))
-        expected_err = as_written("".join(line.format(**REASONS) + "\n"
-                                          for line in expected_errors(case)))
-        if result.stderr != expected_err:
-            problems.append("stderr %r, expected %r" % (result.stderr, expected_err))
+    if took < case.get("at_least", 0):
+        problems.append("gave up after %.2f s" % took)
+    if took > case.get("at_most", took):
+        problems.append("took %.2f s" % took)
+    if case["status"] is not None and result.returncode != case["status"]:
+        problems.append("status %d, expected %d" % (result.returncode, case["status"]))
+    expected_out = as_written("".join(n + "\n" for n in case["stdout"]))
+    if result.stdout != expected_out:
+        problems.append("stdout %r, expected %r" % (result.stdout, expected_out))
+    expected_err = as_written("".join(line.format(**REASONS) + "\n"
+                                      for line in expected_errors(case)))
+    if result.stderr != expected_err:
+        problems.append("stderr %r, expected %r" % (result.stderr, expected_err))
 
-        klass = case["klass"]
-        if klass == "old":
-            if open(xdata, "rb").read() != OLD_CLASS:
-                problems.append("the earlier xData.as was changed")
-        elif klass == "none":
-            if os.path.lexists(xdata):
-                problems.append("xData.as was made")
-        elif klass == "dir":
-            if not os.path.isdir(xdata):
-                problems.append("the xData.as directory was replaced")
-        else:
-            got = open(xdata, "rb").read() if os.path.isfile(xdata) else None
-            if got != render_class(*klass):
-                problems.append("xData.as %r, expected %r" % (got, render_class(*klass)))
-            elif os.stat(xdata).st_mode & 0o777 != 0o666 & ~UMASK:
-                problems.append("xData.as has mode %o" % (os.stat(xdata).st_mode & 0o777))
-        if leftovers(root):
-            problems.append("left behind: %s" % leftovers(root))
+    klass = case["klass"]
+    if klass == "old":
+        if open(xdata, "rb").read() != OLD_CLASS:
+            problems.append("the earlier xData.as was changed")
+    elif klass == "none":
+        if os.path.lexists(xdata):
+            problems.append("xData.as was made")
+    elif klass == "dir":
+        if not os.path.isdir(xdata):
+            problems.append("the xData.as directory was replaced")
+    else:
+        got = open(xdata, "rb").read() if os.path.isfile(xdata) else None
+        if got != render_class(*klass):
+            problems.append("xData.as %r, expected %r" % (got, render_class(*klass)))
+        elif os.stat(xdata).st_mode & 0o777 != 0o666 & ~UMASK:
+            problems.append("xData.as has mode %o" % (os.stat(xdata).st_mode & 0o777))
+    if leftovers(root):
+        problems.append("left behind: %s" % leftovers(root))
     return problems
 
 
@@ -525,9 +632,10 @@ def check_sizes(program):
     return problems
 
 
-def outcome(command, files):
-    """Runs `command` in a fresh folder holding `files`: status, stdout, stderr, xData.as."""
-    with tempfile.TemporaryDirectory(prefix="as3embed-e2e-") as root:
+def outcome(command, files, where=None):
+    """Runs `command` in a fresh folder (inside `where`) holding `files`:
+    status, stdout, stderr, xData.as."""
+    with tempfile.TemporaryDirectory(prefix="as3embed-e2e-", dir=where) as root:
         make_tree(root, files)
         result = subprocess.run(command, cwd=root, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
@@ -549,15 +657,39 @@ COMPARED_FOLDERS = [
 ]
 
 
-def check_same_on_linux(linux_program, program, files):
+def check_same_on_linux(linux_program, program, files, where=None):
     """The same folder: the same echo and xData.as on Linux and on Windows, but for CR LF."""
-    linux = outcome([linux_program], files)
-    windows = outcome(RUNNER + [program], files)
+    linux = outcome([linux_program], files, where)
+    windows = outcome(RUNNER + [program], files, where)
     crlf = tuple(part.replace(b"\n", b"\r\n") if isinstance(part, bytes) else part
                  for part in linux)
     if windows != crlf:
         return ["Linux gave %r, Windows %r" % (linux, windows)]
     return []
+
+
+# 100 CJK letters and ".png": 304 bytes of UTF-8, which NTFS holds and the
+# search's record (259 bytes) does not.
+LONG_NAME = "\u4e00" * 100 + ".png"
+
+
+def check_long_name_on_ntfs(linux_program, program):
+    """A name longer than the search's record, on a real NTFS volume: both
+    programs tell it (status 1) and give the same echo, with the name cut at
+    whole characters, and the same class, but for CR LF."""
+    files = ["data/a.png", "data/" + LONG_NAME]
+    with tempfile.TemporaryDirectory(prefix="as3embed-e2e-") as work:
+        try:
+            with volumes.mounted("ntfs", work) as folder:
+                linux = outcome([linux_program], files, folder)
+                problems = check_same_on_linux(linux_program, program, files, folder)
+        except volumes.Unmountable as why:
+            return cannot_make(str(why))
+    told = ("as3embed: cannot list 'data/%s' whole: its name takes 304 bytes, more than the 259 the "
+            "directory search holds\n" % LONG_NAME).encode()
+    if (linux[0], linux[2]) != (1, told):
+        problems.append("Linux: status %d, stderr %r" % (linux[0], linux[2]))
+    return problems
 
 
 def check_without_manifest(program):
@@ -598,6 +730,8 @@ def compared_with_linux(linux_program, program):
     checks = [("the same folder on Linux and Windows: %s" % name,
                lambda files=files: check_same_on_linux(linux_program, program, files))
               for name, files in COMPARED_FOLDERS]
+    checks.append(("a name too long for the search, on NTFS, on Linux and Windows",
+                   lambda: check_long_name_on_ntfs(linux_program, program)))
     return checks
 
 

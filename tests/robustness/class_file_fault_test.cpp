@@ -50,12 +50,12 @@ bool record(void*, const char* bytes, std::size_t length) {
   return true;
 }
 
-bool faulty_stream_write(void* stream, const char* bytes, std::size_t length) {
+bool faulty_replacement_write(void* file, const char* bytes, std::size_t length) {
   if (++plan.calls == plan.fail_at) {
     errno = plan.reason;
     return false;
   }
-  return write_to_stream(stream, bytes, length);
+  return write_to_replacement(file, bytes, length);
 }
 
 std::string whole_text(const NameList& pictures, const NameList& sounds, std::size_t piece) {
@@ -106,7 +106,7 @@ TEST(WriteSeam, AFailureAtAnyCallKeepsTheOldFile) {
       { std::ofstream(path, std::ios::binary) << old; }
       plan = FaultPlan{fail_at, c.reason, 0, {}};
       testing::internal::CaptureStderr();
-      EXPECT_FALSE(write_class_file(path.c_str(), many_pictures, many_sounds, faulty_stream_write));
+      EXPECT_FALSE(write_class_file(path.c_str(), many_pictures, many_sounds, faulty_replacement_write));
       EXPECT_EQ(testing::internal::GetCapturedStderr(),
                 "as3embed: cannot write '" + path + "': " + c.told + "\n")
           << "call " << fail_at;
@@ -119,9 +119,9 @@ TEST(WriteSeam, AFailureAtAnyCallKeepsTheOldFile) {
 
 // Out of memory partway reaches the run, which reports it; the file writer
 // only has to leave nothing behind.
-bool out_of_memory_at_second_call(void* stream, const char* bytes, std::size_t length) {
+bool out_of_memory_at_second_call(void* file, const char* bytes, std::size_t length) {
   if (++plan.calls == 2) throw std::bad_alloc();
-  return write_to_stream(stream, bytes, length);
+  return write_to_replacement(file, bytes, length);
 }
 
 // With either kind of temporary file: a named one must be removed.
@@ -146,7 +146,7 @@ TEST(WriteSeam, WithNoFailureTheFileIsReplaced) {
   std::string path = dir.path + "/xData.as";
   { std::ofstream(path) << "old"; }
   plan = FaultPlan{};
-  ASSERT_TRUE(write_class_file(path.c_str(), many_pictures, many_sounds, faulty_stream_write));
+  ASSERT_TRUE(write_class_file(path.c_str(), many_pictures, many_sounds, faulty_replacement_write));
   const int calls = plan.calls;
   EXPECT_EQ(file_text(path), whole_text(many_pictures, many_sounds, class_write_size));
   EXPECT_EQ(calls, plan.calls);

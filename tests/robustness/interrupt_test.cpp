@@ -32,7 +32,7 @@ TEST(InterruptDeathTest, RemovesTheTemporaryFileAndKeepsTheOldOne) {
             ReplacementFile* file = begin_replacement(target.c_str(), &why);
             if (file == nullptr) std::_Exit(3);
             if (!unnamed_temporaries && file->temporary_path.empty()) std::_Exit(5);  // not the named kind
-            std::fputs("half a class", replacement_stream(file));
+            write_replacement(file, "half a class", 12);
             std::raise(signal_number);
             std::_Exit(4);
           },

@@ -22,7 +22,7 @@ namespace {
 bool replace(const std::string& target, const std::string& text, std::string* why) {
   ReplacementFile* file = begin_replacement(target.c_str(), why);
   if (file == nullptr) return false;
-  std::fputs(text.c_str(), replacement_stream(file));
+  EXPECT_TRUE(write_replacement(file, text.data(), text.size()));
   return commit_replacement(file, why);
 }
 

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
+#include "diagnostics.h"
+#include "file_text.h"
 #include "system.h"
 #include "temp_dir.h"
 #include "temporary_files.h"
@@ -46,6 +50,39 @@ TEST(StaleTemporaries, OnlyFilesOfEndedRunsThatWindowsLetsGoAreRemoved) {
   EXPECT_TRUE(std::filesystem::is_directory(folder));
   for (const std::string& name : others) EXPECT_TRUE(std::filesystem::exists(dir.path + "\\" + name)) << name;
   CloseHandle(held);
+}
+
+// Every line feed goes as CR LF, in pieces of any size: a piece of line
+// feeds alone doubles, and lines cross the layer's own pieces.
+TEST(Replacement, WritesEachLineFeedAsCrLf) {
+  std::string lines;
+  for (int i = 0; lines.size() < 300000; ++i) lines += std::string(static_cast<std::size_t>(i % 97), 'x') + "\n";
+  const std::string texts[] = {"", "a", "\n", "no line feed at the end", std::string(70000, '\n'),
+                               std::string(65535, 'y') + "\n\n", lines};
+  for (const std::string& text : texts) {
+    for (std::size_t piece : {std::size_t{1} << 16, std::size_t{7}, std::size_t{1} << 20}) {
+      TempDir dir;
+      const std::string target = dir.path + "\\xData.as";
+      std::string why;
+      ReplacementFile* file = begin_replacement(target.c_str(), &why);
+      ASSERT_NE(file, nullptr) << why;
+      for (std::size_t at = 0; at < text.size(); at += piece) {
+        ASSERT_TRUE(write_replacement(file, text.data() + at, std::min(piece, text.size() - at)));
+      }
+      ASSERT_TRUE(commit_replacement(file, &why)) << why;
+      EXPECT_EQ(file_text(target), as_written_in_text_mode(text)) << text.size() << " bytes in pieces of " << piece;
+    }
+  }
+}
+
+// A folder in the way is told as on POSIX, before anything is written.
+TEST(Replacement, AFolderNamedLikeTheTargetIsTold) {
+  TempDir dir;
+  dir.add_directory("xData.as");
+  std::string why;
+  EXPECT_EQ(begin_replacement((dir.path + "\\xData.as").c_str(), &why), nullptr);
+  EXPECT_EQ(why, errno_text(EISDIR));
+  EXPECT_EQ(dir.entry_count(), 1u);
 }
 
 TEST(Replacement, AReadOnlyTargetIsRefusedAtOnce) {

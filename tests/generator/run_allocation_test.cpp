@@ -4,20 +4,22 @@
 // Whatever fails, the run ends with the class written or with one line and
 // status 2, the earlier xData.as kept, and no temporary file left.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <new>
 #include <string>
 
+#include "directory_stream.h"
 #include "file_text.h"
 #include "run.h"
+#include "system.h"
 #include "temp_dir.h"
+#ifndef _WIN32
 #include "temporary_files.h"
+#endif
 
 namespace {
 
@@ -81,27 +83,40 @@ Outcome run_in(const TempDir& project, AllocationFaults plan) {
   return Outcome{status, errors, file_text(project.path + "/xData.as"), project.entry_count(), faults.count};
 }
 
+// Both kinds of temporary file on POSIX: one with no name, and the named one
+// of file systems without such files, which must not outlive the run.
+const bool temporary_kinds[] = {
+    true,
+#ifndef _WIN32
+    false,
+#endif
+};
+
 TEST(AllocationFaults, EveryFailureEndsInTheClassOrOneLine) {
   TempDir project;
   project.add_directory("data");
   for (const char* entry : entries) project.add_file(std::string("data/") + entry);
-  char* previous = getcwd(nullptr, 0);
-  ASSERT_EQ(chdir(project.path.c_str()), 0);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(project.path);
 
   const Outcome whole = run_in(project, AllocationFaults{});
   ASSERT_EQ(whole.status, 0) << whole.errors;
   ASSERT_NE(whole.klass, old_class);
-  const std::string unopened =
-      "as3embed: cannot open directory 'data': " + std::string(std::strerror(ENOMEM)) +
-      "\nas3embed: no directory could be scanned, so xData.as was left as it was\n";
-  int failed_runs = 0, tried = 0;
-  for (bool unnamed : {true, false}) {
+  // (The capture reads standard error back in text mode: line feeds alone.)
+  const std::string unopened = "as3embed: cannot open directory 'data': " +
+                               system_error_text(ERROR_NOT_ENOUGH_MEMORY) +
+                               "\nas3embed: no directory could be scanned, so xData.as was left as it was\n";
+  const std::string scanning = "as3embed: out of memory while scanning, so xData.as was left as it was\n";
+  const std::string writing = "as3embed: out of memory while writing, so xData.as was left as it was\n";
+  bool failed_scanning = false, failed_writing = false;
+  for (bool unnamed : temporary_kinds) {
+#ifndef _WIN32
     unnamed_temporaries = unnamed;
+#endif
     for (bool persistent : {false, true}) {
       for (long fail_at = 1;; ++fail_at) {
         const Outcome got = run_in(project, AllocationFaults{false, persistent, fail_at, 0});
         if (got.allocations < fail_at) break;  // nothing failed: every allocation was tried
-        ++tried;
         const std::string where = std::string(unnamed ? "unnamed" : "named") + (persistent ? ", from" : ", at") +
                                   " allocation " + std::to_string(fail_at);
         EXPECT_EQ(got.entries, 2u) << "a temporary file was left, " << where;
@@ -110,20 +125,22 @@ TEST(AllocationFaults, EveryFailureEndsInTheClassOrOneLine) {
           EXPECT_EQ(got.errors, "") << where;
           continue;
         }
-        ++failed_runs;
         EXPECT_EQ(got.status, 2) << where;
         EXPECT_EQ(got.klass, old_class) << where;
-        const bool one_line = got.errors == "as3embed: out of memory while scanning, so xData.as was left as it was\n" ||
-                              got.errors == "as3embed: out of memory while writing, so xData.as was left as it was\n";
+        failed_scanning = failed_scanning || got.errors == scanning;
+        failed_writing = failed_writing || got.errors == writing;
+        const bool one_line = got.errors == scanning || got.errors == writing;
         // The stream's own allocation fails as "none", which the scan tells.
         EXPECT_TRUE(one_line || got.errors == unopened) << where << ": " << got.errors;
       }
     }
   }
+#ifndef _WIN32
   unnamed_temporaries = true;
-  EXPECT_GT(failed_runs, 100) << "too few allocations failed to show anything (" << tried << " tried)";
-  ASSERT_EQ(chdir(previous), 0);
-  std::free(previous);
+#endif
+  // Failures that never reached both phases would show little.
+  EXPECT_TRUE(failed_scanning && failed_writing);
+  std::filesystem::current_path(previous);
 }
 
 }  // namespace
