@@ -241,7 +241,9 @@ SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length)
   // of names in one folder) is out of memory, never a wrong name.
   if (size > name_block_size || offset > kept_names_most) throw std::bad_alloc();
   if (new_block) {
-    blocks->blocks.emplace_back(new char[name_block_size]);
+    // Owned before the list grows, which may run out of memory too.
+    std::unique_ptr<char[]> block(new char[name_block_size]);
+    blocks->blocks.push_back(std::move(block));
     blocks->used = 0;
   }
   blocks->used += size;

@@ -35,9 +35,12 @@ AllocationFaults faults;
 
 }  // namespace
 
-// The replaceable allocation functions: the array and nothrow forms of the
-// C++ library come here too.
-void* operator new(std::size_t size) {
+// Every replaceable allocation function but the aligned ones (which nothing
+// here uses) comes here: the ones a sanitizer's runtime would otherwise
+// supply must not meet these deletes.
+namespace {
+
+void* allocate(std::size_t size) {
   if (faults.armed) {
     ++faults.count;
     if (faults.count == faults.fail_at || (faults.persistent && faults.count > faults.fail_at)) {
@@ -47,13 +50,32 @@ void* operator new(std::size_t size) {
   if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
   throw std::bad_alloc();
 }
-// GCC takes the free below for one of memory from the new above, which it is
-// not: that new is this one, and gets its memory from malloc.
+
+void* allocate_or_none(std::size_t size) noexcept {
+  try {
+    return allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_none(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_none(size); }
+// GCC takes the frees below for ones of memory from the news above, which
+// they are not: those news are these, and get their memory from malloc.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 
 namespace {
 

@@ -98,13 +98,16 @@ CASES = [
 
 
 def start(program, folder, held=None):
-    command = [program]
+    command, environment = [program], None
     if held:
         calls = ",".join(held[0])
         command = ["strace", "-f", "-o", "/dev/null", "-e", "trace=" + calls,
                    "-e", "inject=%s:delay_enter=%d" % (calls, held[1] * 1e6)] + command
+        # LeakSanitizer cannot work under a tracer (the sanitizer build).
+        environment = dict(os.environ, ASAN_OPTIONS=":".join(
+            filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"])))
     return subprocess.Popen(command, cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE)
+                            stderr=subprocess.PIPE, env=environment)
 
 
 def read_echo(process, echo):
