@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Ordinary mishaps that must do no harm: kills during the write in PID
 namespaces, an address-space limit, a small stack, a protected xData.as or
-its folder run as another user, and runs that scan nothing. Each case
-checks the status, the message, xData.as before and after, and what is left
-beside it.
+its folder run as another user, entries named like stale temporary files,
+and runs that scan nothing. Each case checks the status, the message,
+xData.as before and after, and what is left beside it.
 
   bad_runs.py --program build/ci/as3embed [--no-memory-limit]
 """
@@ -281,6 +281,58 @@ def check_protected(program, root, figures):
     return problems
 
 
+def wait_until_blocked_on_fifo(pid):
+    """Until `pid` waits in its open of a FIFO for a reader (Linux names the
+    place it sleeps in), or a while where that cannot be read."""
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline:
+        try:
+            with open("/proc/%d/wchan" % pid) as f:
+                if f.read().strip() == "wait_for_partner":
+                    return
+        except OSError:
+            pass
+        time.sleep(0.005)
+
+
+def check_stale_lookalikes(program, root, figures):
+    """Entries named like a killed run's temporary file that are not the
+    user's own regular file: the clean-up neither opens nor removes them. A
+    FIFO's writer, blocked until a reader opens it, stays blocked."""
+    project = os.path.join(root, "lookalikes")
+    harness.make_files(project, [b"data/hero.png"])
+    fifo = os.path.join(project, "xData.as.0123456789abcdef.tmp")
+    others = os.path.join(project, "xData.as.fedcba9876543210.tmp")
+    os.mkfifo(fifo, 0o600)
+    with open(others, "wb") as f:
+        f.write(b"another user's")
+    owned_by_another = os.geteuid() == 0
+    if owned_by_another:
+        os.chown(others, NOBODY, NOBODY)
+    writer = subprocess.Popen([sys.executable, "-c", "import sys; open(sys.argv[1], 'wb').close()", fifo])
+    try:
+        wait_until_blocked_on_fifo(writer.pid)
+        result = harness.run(program, project)
+        problems = []
+        if (result.returncode, result.stderr) != (0, b""):
+            problems.append("status %d, stderr %r" % (result.returncode, result.stderr))
+        # An open for reading would have let the writer finish by now.
+        time.sleep(0.2)
+        if writer.poll() is not None:
+            problems.append("the FIFO was opened: its writer went through")
+        if not os.path.exists(fifo):
+            problems.append("the FIFO was removed")
+        if owned_by_another and harness.read_or_none(others) != b"another user's":
+            problems.append("another user's file was removed")
+    finally:
+        if writer.poll() is None:
+            os.close(os.open(fifo, os.O_RDONLY | os.O_NONBLOCK))
+            writer.wait()
+    figures["look-alikes"] = "a FIFO%s named like stale files: left alone" % (
+        " and another user's file" if owned_by_another else "")
+    return problems
+
+
 def check_nothing_scanned(program, root, figures):
     """A typo or an option: xData.as keeps its bytes, its inode and its time."""
     project = os.path.join(root, "typo")
@@ -311,7 +363,8 @@ def main():
     options = parser.parse_args()
     program = os.path.abspath(options.program)
     checks = [("nothing scanned", check_nothing_scanned), ("kills", check_kills),
-              ("protected xData.as", check_protected), ("small stack", check_small_stack)]
+              ("protected xData.as", check_protected), ("small stack", check_small_stack),
+              ("stale look-alikes", check_stale_lookalikes)]
     if not options.no_memory_limit:
         checks.append(("memory limits", check_memory_limits))
     problems, figures = [], {}

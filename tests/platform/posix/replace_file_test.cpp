@@ -35,12 +35,17 @@ TEST(TemporaryName, IsFreshEachTimeAndBesideTheTarget) {
 }
 
 // A process blocked opening `fifo` for writing, until something opens it
-// for reading.
+// for reading: returned once it waits there (Linux names the place it
+// sleeps in), or after a while where that cannot be read.
 pid_t blocked_writer(const std::string& fifo) {
   const pid_t child = fork();
   if (child == 0) {
     const int fd = open(fifo.c_str(), O_WRONLY);
     _exit(fd >= 0 ? 0 : 1);
+  }
+  for (int tries = 0; tries < 1000 && file_text("/proc/" + std::to_string(child) + "/wchan") != "wait_for_partner";
+       ++tries) {
+    usleep(5000);
   }
   return child;
 }
