@@ -6,8 +6,7 @@
 #include <utility>
 
 #include "ascii_case.h"
-#include "upcase_table.h"
-#include "utf8.h"
+#include "ntfs_fold.h"
 
 namespace {
 
@@ -32,41 +31,19 @@ bool is_ascii(std::string_view text) {
   return (seen & high_bits) == 0;
 }
 
-void append_utf8(std::uint32_t code_point, std::string* text) {
-  if (code_point < 0x80) {
-    *text += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    *text += static_cast<char>(0xC0 | code_point >> 6);
-    *text += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    *text += static_cast<char>(0xE0 | code_point >> 12);
-    *text += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
-    *text += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    *text += static_cast<char>(0xF0 | code_point >> 18);
-    *text += static_cast<char>(0x80 | (code_point >> 12 & 0x3F));
-    *text += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
-    *text += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-}
+// A name outside ASCII as one NTFS folder files it (see ntfs_fold.h), in
+// `room` when it fits there (a listed name always does), else in `*spare`.
+constexpr std::size_t form_room = 3 * 256 + 3;
 
-// A name outside ASCII as one NTFS folder files it: each character of the
-// Basic Multilingual Plane through the upper-case table, written back in
-// UTF-8. NTFS folds a character past U+FFFF by its surrogates, which the
-// table keeps; a byte that is not UTF-8 stays as it is.
-std::string ntfs_folded(std::string_view name) {
-  std::string form;
-  form.reserve(name.size() + name.size() / 2);
-  for (std::size_t i = 0; i < name.size();) {
-    const Utf8Char c = utf8_char_at(name, i);
-    if (c.length == 0) {
-      form += name[i++];
-      continue;
-    }
-    append_utf8(c.code_point < 0x10000 ? upcase_unit(static_cast<std::uint16_t>(c.code_point)) : c.code_point, &form);
-    i += c.length;
+std::string_view ntfs_folded(std::string_view name, unsigned char (&room)[form_room], std::string* spare) {
+  unsigned char* form = room;
+  const std::size_t most = 3 * name.size() + 3;
+  if (most > form_room) {
+    spare->assign(most, '\0');
+    form = reinterpret_cast<unsigned char*>(&(*spare)[0]);
   }
-  return form;
+  const std::size_t size = write_folded_form(name.data(), name.size(), most, form);
+  return std::string_view(reinterpret_cast<const char*>(form), size);
 }
 
 // Whether NTFS takes the two names for one file. Names equal but for the
@@ -80,27 +57,39 @@ bool equal_folded(std::string_view a, std::string_view b) {
     if (offset >= a.size()) return true;
   }
   if (is_ascii(a) && is_ascii(b)) return false;
-  return ntfs_folded(a) == ntfs_folded(b);
+  unsigned char a_room[form_room], b_room[form_room];
+  std::string a_spare, b_spare;
+  return ntfs_folded(a, a_room, &a_spare) == ntfs_folded(b, b_room, &b_spare);
 }
 
-// The hash of `text` with a-z read as A-Z; `seen` gets the bits set in any byte.
-std::uint64_t word_hash(std::string_view text, std::uint64_t* seen) {
+// The hash of `text`, with a-z read as A-Z where `fold`; `seen` gets the
+// bits set in any byte.
+std::uint64_t word_hash(std::string_view text, bool fold, std::uint64_t* seen) {
   std::uint64_t hash = text.size();
   for (std::size_t offset = 0; offset < text.size(); offset += 8) {
     const std::uint64_t word = word_at(text, offset);
     *seen |= word;
-    hash = (hash ^ ascii_upper_word(word)) * 0x9E3779B97F4A7C15u;
+    hash = (hash ^ (fold ? ascii_upper_word(word) : word)) * 0x9E3779B97F4A7C15u;
     hash ^= hash >> 32;
   }
   return hash;
 }
 
-// The same for names equal_folded takes as one. The folded form of a name
+// The hash of names equal_folded takes as one. The folded form of a name
 // in ASCII is its bytes with a-z read as A-Z.
 std::uint64_t folded_hash(std::string_view name) {
   std::uint64_t seen = 0;
-  const std::uint64_t hash = word_hash(name, &seen);
-  return (seen & high_bits) == 0 ? hash : word_hash(ntfs_folded(name), &seen);
+  const std::uint64_t hash = word_hash(name, true, &seen);
+  if ((seen & high_bits) == 0) return hash;
+  unsigned char room[form_room];
+  std::string spare;
+  return word_hash(ntfs_folded(name, room, &spare), true, &seen);
+}
+
+// The hash of names equal byte for byte.
+std::uint64_t exact_hash(std::string_view name) {
+  std::uint64_t seen = 0;
+  return word_hash(name, false, &seen);
 }
 
 // Open addressing over a table at most half full. A slot holds id + 1 in
@@ -124,9 +113,9 @@ NameTable name_table(std::size_t count) {
 
 constexpr std::uint32_t no_id = 0xFFFFFFFFu;
 
-// Where a name goes in a table: its hash, whose top bits are the best mixed,
+// Where a name goes in a table: its hash mixed, so that the top bits are the best,
 // and the slot its search starts at.
-std::uint64_t table_hash(std::string_view name) { return folded_hash(name) * 0x9E3779B97F4A7C15u; }
+std::uint64_t table_hash(std::uint64_t name_hash) { return name_hash * 0x9E3779B97F4A7C15u; }
 
 std::size_t first_slot(const NameTable& table, std::uint64_t hash) {
   return static_cast<std::size_t>(hash >> (64 - table.bits));
@@ -136,13 +125,14 @@ std::size_t first_slot(const NameTable& table, std::uint64_t hash) {
 // of name_for_id(id). The table is far larger than the cache and each first probe
 // would miss: hashes are worked out some names ahead, and their slots asked
 // for.
-template <typename NameForId, typename Visit>
-void for_each_hashed(const NameTable& table, std::uint32_t count, NameForId name_for_id, Visit visit) {
+template <typename NameForId, typename HashOf, typename Visit>
+void for_each_hashed(const NameTable& table, std::uint32_t count, NameForId name_for_id, HashOf hash_of,
+                     Visit visit) {
   constexpr std::uint32_t ahead = 16;
   std::uint64_t hashes[ahead];
   const auto hash_ahead = [&](std::uint32_t id) {
     if (id >= count) return;
-    hashes[id % ahead] = table_hash(name_for_id(id));
+    hashes[id % ahead] = table_hash(hash_of(name_for_id(id)));
     __builtin_prefetch(&table.slots[first_slot(table, hashes[id % ahead])]);
   };
   for (std::uint32_t id = 0; id < ahead; ++id) hash_ahead(id);
@@ -181,12 +171,13 @@ std::vector<std::vector<std::uint32_t>> case_clash_groups(const NameList& pictur
   NameTable table = name_table(count);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> repeats;  // (first id, later id)
   const auto name_for_id = [&](std::uint32_t id) { return asset_name(pictures, sounds, id); };
-  for_each_hashed(table, static_cast<std::uint32_t>(count), name_for_id, [&](std::uint32_t id, std::uint64_t hash) {
-    const std::string_view name = name_for_id(id);
-    const std::uint32_t first =
-        find_or_add(&table, hash, id, [&](std::uint32_t other) { return equal_folded(name, name_for_id(other)); });
-    if (first != no_id) repeats.emplace_back(first, id);
-  });
+  for_each_hashed(table, static_cast<std::uint32_t>(count), name_for_id, folded_hash,
+                  [&](std::uint32_t id, std::uint64_t hash) {
+                    const std::string_view name = name_for_id(id);
+                    const std::uint32_t first = find_or_add(
+                        &table, hash, id, [&](std::uint32_t other) { return equal_folded(name, name_for_id(other)); });
+                    if (first != no_id) repeats.emplace_back(first, id);
+                  });
   table = NameTable{};
 
   std::stable_sort(repeats.begin(), repeats.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -203,11 +194,12 @@ std::vector<std::uint32_t> sounds_named_like_pictures(const NameList& pictures, 
   NameTable table = name_table(name_count(pictures));
   const auto picture = [&](std::uint32_t id) { return name_at(pictures, id); };
   const auto sound = [&](std::uint32_t id) { return name_at(sounds, id); };
-  for_each_hashed(table, static_cast<std::uint32_t>(name_count(pictures)), picture,
+  // Exact names only: no fold to make, even for names outside ASCII.
+  for_each_hashed(table, static_cast<std::uint32_t>(name_count(pictures)), picture, exact_hash,
                   [&](std::uint32_t id, std::uint64_t hash) {
                     find_or_add(&table, hash, id, [&](std::uint32_t other) { return picture(id) == picture(other); });
                   });
-  for_each_hashed(table, static_cast<std::uint32_t>(name_count(sounds)), sound,
+  for_each_hashed(table, static_cast<std::uint32_t>(name_count(sounds)), sound, exact_hash,
                   [&](std::uint32_t id, std::uint64_t hash) {
                     const auto same = [&](std::uint32_t other) { return sound(id) == picture(other); };
                     if (find_or_add(&table, hash, no_id, same) != no_id) found.push_back(id);

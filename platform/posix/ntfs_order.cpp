@@ -7,8 +7,8 @@
 
 #include "ascii_case.h"
 #include "growing_array.h"
+#include "ntfs_fold.h"
 #include "upcase_table.h"
-#include "utf8.h"
 
 namespace {
 
@@ -27,29 +27,6 @@ std::uint64_t word_at(const char* bytes) {
   return word;
 }
 
-// Reads a name's UTF-16 units one at a time; 0 at its end.
-struct UnitReader {
-  const char* name;
-  std::size_t length;
-  std::size_t at = 0;
-  std::uint16_t pending = 0;  // the low surrogate of a character past U+FFFF
-};
-
-std::uint16_t next_unit(UnitReader* reader) {
-  if (reader->pending != 0) {
-    std::uint16_t unit = reader->pending;
-    reader->pending = 0;
-    return unit;
-  }
-  if (reader->at >= reader->length) return 0;
-  const Utf8Char c = utf8_char_at(std::string_view(reader->name, reader->length), reader->at);
-  if (c.length == 0) return static_cast<std::uint16_t>(0xDC00 + static_cast<unsigned char>(reader->name[reader->at++]));
-  reader->at += c.length;
-  if (c.code_point < 0x10000) return static_cast<std::uint16_t>(c.code_point);
-  reader->pending = static_cast<std::uint16_t>(0xDC00 + ((c.code_point - 0x10000) & 0x3FF));
-  return static_cast<std::uint16_t>(0xD800 + ((c.code_point - 0x10000) >> 10));
-}
-
 // The units of two names compared in turn, through the table when `folded`,
 // from `start`, where both names' units begin anew.
 int compare_units(const char* x, std::size_t x_length, const char* y, std::size_t y_length, bool folded,
@@ -64,32 +41,6 @@ int compare_units(const char* x, std::size_t x_length, const char* y, std::size_
     if (u != v) return u < v ? -1 : 1;
     if (u == 0) return 0;
   }
-}
-
-// A name's folded form is its folded units, each written as UTF-8 writes a
-// code point of that value (a surrogate takes three bytes): bytes that sort
-// as the units do, and for a name in ASCII its bytes with a-z made A-Z.
-// Writes the form until at least `wanted` bytes are written or the name ends
-// (up to two bytes past `wanted`), and returns its size. The whole form of a
-// name takes at most three bytes per byte of the name.
-std::size_t write_folded_form(const char* name, std::size_t length, std::size_t wanted, unsigned char* form) {
-  std::size_t size = 0;
-  UnitReader reader{name, length};
-  while (size < wanted) {
-    std::uint16_t unit = upcase_unit(next_unit(&reader));
-    if (unit == 0) break;
-    if (unit < 0x80) {
-      form[size++] = static_cast<unsigned char>(unit);
-    } else if (unit < 0x800) {
-      form[size++] = static_cast<unsigned char>(0xC0 | unit >> 6);
-      form[size++] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-    } else {
-      form[size++] = static_cast<unsigned char>(0xE0 | unit >> 12);
-      form[size++] = static_cast<unsigned char>(0x80 | (unit >> 6 & 0x3F));
-      form[size++] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-    }
-  }
-  return size;
 }
 
 // Folded forms first, then the plain units, so that names differing only in
