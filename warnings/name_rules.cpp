@@ -46,6 +46,7 @@ bool breaks_quotes(std::uint32_t code_point) {
   std::size_t space_from[2] = {none, none};
   NameCheck fatal = found;
   std::size_t end = first_odd;
+  bool any_rejected = false;  // by either compiler: else there is nothing to look for below
   while (end < size) {
     if (taken_by_both(name[end])) {
       space_from[0] = space_from[1] = none;
@@ -59,7 +60,9 @@ bool breaks_quotes(std::uint32_t code_point) {
       space_from[0] = space_from[1] = none;
       break;
     }
-    const unsigned spaces = compilers_reading_space(c.code_point);
+    const unsigned flags = character_flags(c.code_point);
+    const unsigned spaces = flags >> 2 & both_compilers;
+    any_rejected = any_rejected || (flags & both_compilers) != both_compilers;
     for (unsigned compiler : {flex_compiler, royale_compiler}) {
       std::size_t& from = space_from[compiler_index(compiler)];
       if ((spaces & compiler) == 0) {
@@ -71,6 +74,7 @@ bool breaks_quotes(std::uint32_t code_point) {
     end += c.length;
   }
   for (std::size_t k = 0; k < 2; ++k) found.read_length[k] = space_from[k] == none ? size : space_from[k];
+  if (!any_rejected) return fatal.fault != NameFault::none ? fatal : found;
 
   for (std::size_t i = first_odd; i < end;) {
     if (taken_by_both(name[i])) {
