@@ -14,6 +14,15 @@ ASCII. Then, with standard output to a file, a pipe and a character device
 times each and prints per row the median wall times, the ratios to the floor
 and to sorted `ls`, the peak resident memory and the time per entry.
 
+The small sizes (--small-sizes, those of real asset folders) take a few
+milliseconds, nearly all of it process start-up, and the machine's noise
+moves from one run to the next. So they run in pairs, as3embed then the
+floor (then the two `ls`), many times (--pairs), each started directly
+rather than under GNU time, whose own start-up would blur the difference;
+their peak memory comes from one more run under it. Every row also shows the
+median of the per-pair ratios to the floor, which shrugs off a slow moment
+that a ratio of medians keeps.
+
 With --windows the programs are the Windows ones, run under Wine on a Wine
 prefix of the benchmark's own beside the program (made on first use, about
 1.3 GB), with one Wine server up for the whole benchmark; `ls` is left out.
@@ -23,6 +32,7 @@ It needs GNU time (apt-get install -y time).
 import argparse
 import os
 import random
+import shutil
 import statistics
 import subprocess
 import sys
@@ -100,6 +110,38 @@ def measure(command, cwd, output):
         return wall, int(peak.read().split()[-1])
 
 
+def spawn_and_wait(command, cwd, output):
+    """Wall time in seconds of one run started directly, with standard output
+    to `output` as for measure(); the fewest steps between the two clocks."""
+    errors = os.open(os.path.join(cwd, "stderr.txt"), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    if output == "pipe":
+        reader, out = os.pipe()
+    else:
+        path = os.path.join(cwd, "stdout.txt") if output == "file" else os.devnull
+        reader, out = None, os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    actions = [(os.POSIX_SPAWN_DUP2, out, 1), (os.POSIX_SPAWN_DUP2, errors, 2)]
+    here = os.getcwd()
+    os.chdir(cwd)
+    try:
+        start = time.perf_counter()
+        pid = os.posix_spawn(command[0], command, os.environ, file_actions=actions)
+        os.close(out)
+        if reader is not None:
+            while os.read(reader, PIECE):
+                pass
+        status = os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])
+        wall = time.perf_counter() - start
+    finally:
+        os.chdir(here)
+        if reader is not None:
+            os.close(reader)
+        os.close(errors)
+    if status != 0:
+        with open(os.path.join(cwd, "stderr.txt"), "rb") as text:
+            sys.exit("%s exited with %d: %s" % (command, status, text.read()[-2000:].decode(errors="replace")))
+    return wall
+
+
 def runner(options):
     return ["wine"] if options.windows else []
 
@@ -112,12 +154,16 @@ def commands_for(options, class_bytes):
     if not options.windows:
         commands["sorted ls"] = ["ls", "-1", "data"]
         commands["ls -f"] = ["ls", "-1", "-f", "data"]
-    return commands
+    # By their paths: the pairs start them without a search of PATH.
+    return {name: [shutil.which(command[0])] + command[1:] for name, command in commands.items()}
 
 
-def bench_project(options, project, output):
-    """Median wall time and peak memory of each command, alternated; and the
-    lines of warnings as3embed gave for the folder and xData.as's size."""
+def bench_project(options, project, output, paired):
+    """Median wall time and peak memory of each command, alternated, the
+    median of the per-pair ratios of as3embed to the floor, and the number of
+    runs of each; and the lines of warnings as3embed gave for the folder and
+    xData.as's size. `paired`: started directly, --pairs times, the peaks
+    taken from one run of each under GNU time."""
     measure(runner(options) + [options.program], project, output)  # warms the cache, writes xData.as
     class_bytes = os.path.getsize(os.path.join(project, "xData.as"))
     with open(os.path.join(project, "stderr.txt"), "rb") as errors:
@@ -125,32 +171,47 @@ def bench_project(options, project, output):
     commands = commands_for(options, class_bytes)
     times = {name: [] for name in commands}
     memory = {name: 0 for name in commands}
-    for _ in range(options.runs):
+    if paired:
         for name, command in commands.items():
-            wall, peak = measure(command, project, output)
+            memory[name] = measure(command, project, output)[1]
+    for _ in range(options.pairs if paired else options.runs):
+        for name, command in commands.items():
+            if paired:
+                wall = spawn_and_wait(command, project, output)
+            else:
+                wall, peak = measure(command, project, output)
+                memory[name] = max(memory[name], peak)
             times[name].append(wall)
-            memory[name] = max(memory[name], peak)
     floor_out = os.path.getsize(os.path.join(project, "floor.out"))
     if floor_out != class_bytes:
         sys.exit("the floor wrote %d bytes, xData.as has %d" % (floor_out, class_bytes))
-    return {name: statistics.median(t) for name, t in times.items()}, memory, (warnings, class_bytes)
+    ratio = statistics.median(tool / floor for tool, floor in zip(times["as3embed"], times["floor"]))
+    medians = {name: statistics.median(t) for name, t in times.items()}
+    runs = "%d %s" % (len(times["floor"]), "pairs" if paired else "runs")
+    return medians, memory, ratio, runs, (warnings, class_bytes)
+
+
+def seconds(wall):
+    """Milliseconds below a tenth of a second, where a run is mostly start-up."""
+    return "%.2f ms" % (wall * 1e3) if wall < 0.1 else "%.3f s" % wall
 
 
 def print_results(options, sizes, results):
     ls = not options.windows
-    heading = ["names", "stdout", "entries", "as3embed", "floor"]
-    heading += ["sorted ls", "ls -f", "vs floor", "vs sorted ls"] if ls else ["vs floor"]
+    heading = ["names", "stdout", "entries", "measured", "as3embed", "floor"]
+    heading += ["sorted ls", "ls -f", "vs floor", "pairs vs floor", "vs sorted ls"] if ls else [
+        "vs floor", "pairs vs floor"]
     heading += ["as3embed peak", "floor peak"]
     heading += ["sorted ls peak", "peak vs sorted ls"] if ls else []
     heading += ["per entry", "floor per entry"]
     print()
     print("| " + " | ".join(heading) + " |")
     print("|" + "---|" * len(heading))
-    for (kind, output, size), (wall, memory) in results.items():
-        row = [kind, output, "{:,}".format(size), "%.3f s" % wall["as3embed"], "%.3f s" % wall["floor"]]
+    for (kind, output, size), (wall, memory, ratio, runs) in results.items():
+        row = [kind, output, "{:,}".format(size), runs, seconds(wall["as3embed"]), seconds(wall["floor"])]
         if ls:
-            row += ["%.3f s" % wall["sorted ls"], "%.3f s" % wall["ls -f"]]
-        row += ["%.2fx" % (wall["as3embed"] / wall["floor"])]
+            row += [seconds(wall["sorted ls"]), seconds(wall["ls -f"])]
+        row += ["%.2fx" % (wall["as3embed"] / wall["floor"]), "%.2fx" % ratio]
         if ls:
             row += ["%.2fx" % (wall["as3embed"] / wall["sorted ls"])]
         row += ["%.1f MiB" % (memory["as3embed"] / 1024), "%.1f MiB" % (memory["floor"] / 1024)]
@@ -185,7 +246,9 @@ def main():
     parser.add_argument("--floor", help="the floor program (default: bench/floor beside the program)")
     parser.add_argument("--windows", action="store_true", help="run the Windows programs under Wine")
     parser.add_argument("--sizes", default="50000,200000,800000")
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=5, help="of each program, at --sizes")
+    parser.add_argument("--small-sizes", default="100,2000", help="measured in pairs ('' for none)")
+    parser.add_argument("--pairs", type=int, default=100, help="of as3embed and the floor, at --small-sizes")
     parser.add_argument("--outputs", default=",".join(OUTPUTS), help="of: " + ", ".join(OUTPUTS))
     parser.add_argument("--names", default="ascii,non-ascii", help="of: ascii, non-ascii")
     parser.add_argument("--folder", default=os.path.join(HERE, "..", "build", "bench-data"),
@@ -203,25 +266,31 @@ def main():
             sys.exit("no program at %s: build it first" % path)
     if options.windows:
         under_wine(options)
-    sizes = [int(s) for s in options.sizes.split(",")]
+    sizes = [int(s) for s in options.sizes.split(",") if s]
+    small_sizes = [int(s) for s in options.small_sizes.split(",") if s]
+    if options.pairs < 1 or options.runs < 1 or not sizes + small_sizes:
+        parser.error("nothing to measure")
     outputs = options.outputs.split(",")
     kinds = options.names.split(",")
     if not set(outputs) <= set(OUTPUTS) or not set(kinds) <= {"ascii", "non-ascii"}:
         parser.error("unknown --outputs or --names")
 
     folder = os.path.abspath(options.folder)
-    projects = {(kind, size): make_project(folder, size, kind == "non-ascii") for kind in kinds for size in sizes}
+    projects = {(kind, size): make_project(folder, size, kind == "non-ascii")
+                for kind in kinds for size in small_sizes + sizes}
     results, found = {}, {}
     for kind in kinds:
         for output in outputs:
-            for size in sizes:
-                medians, memory, found[(kind, size)] = bench_project(options, projects[(kind, size)], output)
-                results[(kind, output, size)] = medians, memory
+            for size in small_sizes + sizes:
+                medians, memory, ratio, runs, found[(kind, size)] = bench_project(
+                    options, projects[(kind, size)], output, size in small_sizes)
+                results[(kind, output, size)] = medians, memory, ratio, runs
     print_results(options, sizes, results)
     print()
     for (kind, size), (lines, class_bytes) in found.items():
-        print("%s names, %s entries: xData.as %.1f MB, %s lines of warnings" % (
-            kind, "{:,}".format(size), class_bytes / 1e6, "{:,}".format(lines)))
+        size_text = "%.1f MB" % (class_bytes / 1e6) if class_bytes >= 1e6 else "%.1f kB" % (class_bytes / 1e3)
+        print("%s names, %s entries: xData.as %s, %s lines of warnings" % (
+            kind, "{:,}".format(size), size_text, "{:,}".format(lines)))
 
 
 if __name__ == "__main__":
