@@ -2,8 +2,9 @@
 """Checks the packages a user downloads: named with the project's version,
 holding the program, the README and the documents of doc/ it points to, the
 licence and (but for Windows) the manual page and nothing else, and a program that runs from wherever it was unpacked,
-with nothing beside it, on the example project. The .deb holds the licence as
-Debian's copyright file, and Debian's changelog of this version.
+with nothing beside it, on the example project; the Linux program shares no
+library but the C library. The .deb holds the licence as Debian's copyright
+file, and Debian's changelog of this version.
 
   check_packages.py --linux build/release
   check_packages.py --windows build/windows --runner wine
@@ -26,6 +27,9 @@ SOURCE = os.path.dirname(HERE)
 # What Windows itself provides; a DLL of the compiler's would have to be
 # shipped beside the program.
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll"}
+
+# The Linux program shares the C library alone: the C++ runtime is linked in.
+C_LIBRARY = re.compile(r"^(libc\.so\.[0-9]+|ld-[^/]*\.so[.0-9]*)$")
 
 
 def project_version():
@@ -124,6 +128,16 @@ def check_zip(path, version, runner, objdump):
     return problems
 
 
+def shared_library_problems(program):
+    """The program must need no shared library but the C library's."""
+    dump = subprocess.run(["readelf", "-d", program], stdout=subprocess.PIPE, check=True).stdout.decode()
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dump)
+    others = [name for name in needed if not C_LIBRARY.match(name)]
+    if not needed or others:
+        return ["needs %s; only the C library may be shared" % (needed or "no shared library")]
+    return []
+
+
 def check_tgz(path, version):
     top = "as3embed-%s-Linux/" % version
     with tarfile.open(path) as archive, tempfile.TemporaryDirectory() as unpacked:
@@ -136,7 +150,8 @@ def check_tgz(path, version):
         if files != sorted([program] + list(texts)):
             return ["holds %s, expected %s" % (files, sorted([program] + list(texts)))]
         archive.extractall(unpacked)
-        return differences(unpacked, texts) + runs_on_the_example([os.path.join(unpacked, program)], b"\n")
+        return differences(unpacked, texts) + shared_library_problems(os.path.join(unpacked, program)) + \
+            runs_on_the_example([os.path.join(unpacked, program)], b"\n")
 
 
 def check_deb(path, version):
@@ -146,8 +161,9 @@ def check_deb(path, version):
     problems = []
     if (field("Package"), field("Version")) != ("as3embed", version):
         problems.append("package %s version %s" % (field("Package"), field("Version")))
-    if "libstdc++6" not in field("Depends"):
-        problems.append("depends on %r" % field("Depends"))
+    depends = [d.split("(")[0].strip() for d in field("Depends").split(",")]
+    if depends != ["libc6"]:
+        problems.append("depends on %r; the C library alone is shared" % field("Depends"))
     if field("Maintainer") != "as3embed developers <as3embed-devel@example.org>":
         problems.append("maintainer %r" % field("Maintainer"))
     with tempfile.TemporaryDirectory() as unpacked:
@@ -166,6 +182,7 @@ def check_deb(path, version):
         problems += debian_copyright_problems(open(os.path.join(unpacked, doc + "copyright")).read())
         problems += debian_changelog_problems(open(os.path.join(unpacked, doc + "changelog.gz"), "rb").read(),
                                               version)
+        problems += shared_library_problems(os.path.join(unpacked, program))
         return problems + runs_on_the_example([os.path.join(unpacked, program)], b"\n")
 
 
