@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,16 +39,19 @@ const char* const file_end =
     "\n }//classend \n"
     "}//package \n";
 
-// The class text on its way to the sink, gathered into large writes.
+// The class text on its way to the sink, gathered into large writes. The
+// buffer is not cleared first: a small class then touches only the few
+// pages of it that it fills.
 struct ClassOutput {
   const TextSink& sink;
-  std::vector<char> buffer;
+  std::unique_ptr<char[]> buffer;
+  std::size_t size;
   std::size_t used;
   bool failed;
 };
 
 void flush(ClassOutput* out) {
-  if (!out->failed && out->used > 0 && !out->sink.write(out->sink.context, out->buffer.data(), out->used)) {
+  if (!out->failed && out->used > 0 && !out->sink.write(out->sink.context, out->buffer.get(), out->used)) {
     out->failed = true;
   }
   out->used = 0;
@@ -55,17 +59,17 @@ void flush(ClassOutput* out) {
 
 void put_across(ClassOutput* out, std::string_view text) {
   while (!text.empty() && !out->failed) {
-    if (out->used == out->buffer.size()) flush(out);
-    std::size_t part = std::min(text.size(), out->buffer.size() - out->used);
-    std::memcpy(out->buffer.data() + out->used, text.data(), part);
+    if (out->used == out->size) flush(out);
+    std::size_t part = std::min(text.size(), out->size - out->used);
+    std::memcpy(out->buffer.get() + out->used, text.data(), part);
     out->used += part;
     text.remove_prefix(part);
   }
 }
 
 void put(ClassOutput* out, std::string_view text) {
-  if (text.size() <= out->buffer.size() - out->used) {
-    std::memcpy(out->buffer.data() + out->used, text.data(), text.size());
+  if (text.size() <= out->size - out->used) {
+    std::memcpy(out->buffer.get() + out->used, text.data(), text.size());
     out->used += text.size();
   } else {
     put_across(out, text);
@@ -104,8 +108,8 @@ void put_each(ClassOutput* out, const char* format, const NameList& names,
     const bool suffixed = next_renamed != renamed.end() && *next_renamed == n;
     if (suffixed) ++next_renamed;
     const std::size_t line_size = literal_size + marks * name.size();
-    if (!suffixed && line_size <= out->buffer.size() - out->used) {
-      char* at = copy_to(out->buffer.data() + out->used, pieces[0]);
+    if (!suffixed && line_size <= out->size - out->used) {
+      char* at = copy_to(out->buffer.get() + out->used, pieces[0]);
       for (std::size_t i = 1; i < pieces.size(); ++i) at = copy_to(copy_to(at, name), pieces[i]);
       out->used += line_size;
       continue;
@@ -154,7 +158,8 @@ bool write_to_replacement(void* context, const char* bytes, std::size_t length) 
 }
 
 bool write_class_text(const TextSink& sink, const NameList& picture_names, const NameList& sound_names) {
-  ClassOutput out{sink, std::vector<char>(std::max<std::size_t>(sink.piece_size, 1)), 0, false};
+  const std::size_t size = std::max<std::size_t>(sink.piece_size, 1);
+  ClassOutput out{sink, std::unique_ptr<char[]>(new char[size]), size, 0, false};
   put(&out, file_start);
   put_each(&out, picture_field, picture_names);
   put(&out, after_picture_fields);
