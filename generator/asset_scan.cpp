@@ -30,11 +30,17 @@ void report_unopened(const char* path) {
 
 // A name that the search's record cannot hold comes cut, so a name that
 // nearly fills it (a character takes up to 4 bytes) is looked up by the
-// names the file system holds. Returns false when one was cut.
+// names the file system holds. Returns false when one was cut, or when that
+// second listing failed, so that a cut name is never taken for a whole one.
 bool report_cut_names(const char* path) {
   char pattern[MAX_PATH + 3];
   std::vector<std::string> names;
-  if (!make_search_pattern(path, pattern) || !list_names_too_long(pattern, &names)) return true;
+  if (!make_search_pattern(path, pattern)) return true;
+  if (!list_names_too_long(pattern, &names)) {
+    report_error("cannot list directory '" + printable(path) + "' again for the names the directory search cuts: " +
+                 system_error_text(directory_error()));
+    return false;
+  }
   for (const std::string& name : names) {
     report_error("cannot list '" + printable(entry_path(path, name)) + "' whole: its name takes " +
                  std::to_string(name.size()) + " bytes, more than the " + std::to_string(MAX_PATH - 1) +

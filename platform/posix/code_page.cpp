@@ -25,12 +25,18 @@ bool list_names_too_long(const char* pattern, std::vector<std::string>* names) {
   std::string folder;
   if (!folder_of_pattern(pattern, &folder)) return false;
   // Closed on every way out, running out of memory among them.
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
   if (dir == nullptr) return false;
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(dir.get());
-    if (entry == nullptr) return errno == 0;
+    if (entry == nullptr) {
+      // The reason outlives the close, for the caller to tell.
+      const int reason = errno;
+      dir.reset();
+      errno = reason;
+      return reason == 0;
+    }
     const std::size_t length = std::strlen(entry->d_name);
     if (length > static_cast<std::size_t>(MAX_PATH - 1)) names->emplace_back(entry->d_name, length);
   }

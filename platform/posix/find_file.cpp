@@ -24,6 +24,9 @@ struct Search {
   NameBlocks names;
   GrowingArray<SortableName> order;  // grows without copying, see growing_array.h
   std::size_t next = 0;
+  // Why the listing stopped short (errno), told once the names read before
+  // it are handed out, as a search that fails partway tells it.
+  int read_error = 0;
 };
 
 // "." and ".." lead, as the Windows search yields them.
@@ -33,11 +36,16 @@ int rank(const char* name) {
   return 2;
 }
 
+// Reads every entry; a listing that fails after some entries keeps them and
+// its reason. Returns false when not one entry could be read.
 bool read_listing(DIR* dir, Search* search) {
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(dir);
-    if (entry == nullptr) return errno == 0;
+    if (entry == nullptr) {
+      search->read_error = errno;
+      return errno == 0 || search->order.count > 0;
+    }
     const SortableName kept = keep_name(&search->names, entry->d_name, std::strlen(entry->d_name));
     append(&search->order, &kept, 1);
   }
@@ -129,8 +137,9 @@ BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA* data) {
     errno = EBADF;
     return 0;
   }
-  if (hand_out(static_cast<Search*>(handle), data)) return 1;
-  errno = 0;  // the end of the listing, not an error
+  Search* const search = static_cast<Search*>(handle);
+  if (hand_out(search, data)) return 1;
+  errno = search->read_error;  // 0: the end of the listing, not an error
   return 0;
 }
 

@@ -46,9 +46,11 @@ bool list_true_names(const char* pattern, Wanted wanted, std::vector<std::string
   do {
     if (wanted(data.cFileName)) names->push_back(in_code_page(data.cFileName));
   } while (FindNextFileW(search, &data) != 0);
-  const bool whole = GetLastError() == ERROR_NO_MORE_FILES;
+  // The reason outlives the close, for the caller to tell.
+  const DWORD reason = GetLastError();
   FindClose(search);
-  return whole;
+  SetLastError(reason);
+  return reason == ERROR_NO_MORE_FILES;
 }
 
 }  // namespace

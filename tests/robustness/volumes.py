@@ -65,7 +65,10 @@ def remove_class(program, folder):
 # "folder"; "echo" the names listed, in the search's order (computed for
 # ASCII names when absent). "held" makes a race: (calls, seconds, meanwhile,
 # when), `when` being "temporary" (once a temporary file shows) or "echoed"
-# (once the echo is whole). "only" lists the volumes a case is for.
+# (once the echo is whole). "failed" makes calls on the data folder fail:
+# (calls, how, as strace's inject= takes it). "only" lists the volumes a
+# case is for. A listing of a few names takes two reads, the second finding
+# the end: so a failed third read is the second listing's first.
 CASES = [
     dict(name="a project's class is written",
          files=[b"data/hero.png", b"data/jump.mp3", b"data/notes.txt", b"data/tile_2.png"],
@@ -84,6 +87,19 @@ CASES = [
          stderr=b"as3embed: cannot list 'data/" + LONG_NAME + b"' whole: its name takes 304 bytes, more than "
                 b"the 259 the directory search holds\n",
          klass=([b"a"], [])),
+    dict(name="a listing that fails partway is told, and what it gave is kept",
+         files=[b"data/hero.png", b"data/jump.mp3"], failed=("getdents64", "error=EIO:when=2"), status=1,
+         stderr=b"as3embed: cannot read directory 'data' to its end: Input/output error\n",
+         klass=([b"hero"], [b"jump"])),
+    dict(name="a listing that fails at once is a folder that cannot be opened", old=True,
+         files=[b"data/hero.png"], failed=("getdents64", "error=EIO:when=1"), status=2, echo=[],
+         stderr=b"as3embed: cannot open directory 'data': Input/output error\n" + NOTHING_SCANNED, klass="old"),
+    dict(name="a second listing for the names the search cuts that fails is told", only=("ntfs", "exfat"),
+         files=[b"data/a.png", b"data/" + LONG_NAME], failed=("getdents64", "error=EIO:when=3"), status=1,
+         echo=[b".", b"..", b"a.png", LONG_NAME_CUT],
+         stderr=b"as3embed: cannot list directory 'data' again for the names the directory search cuts: "
+                b"Input/output error\n",
+         klass=([b"a"], [])),
     # Another run's clean-up takes the lock of a temporary file not yet
     # locked and removes it: the run makes another.
     dict(name="another run removes the temporary file before it is locked", only=NAMED_TEMPORARIES,
@@ -97,12 +113,17 @@ CASES = [
 ]
 
 
-def start(program, folder, held=None):
+def start(program, folder, held=None, failed=None):
     command, environment = [program], None
     if held:
         calls = ",".join(held[0])
         command = ["strace", "-f", "-o", "/dev/null", "-e", "trace=" + calls,
                    "-e", "inject=%s:delay_enter=%d" % (calls, held[1] * 1e6)] + command
+    elif failed:
+        # -P: only the calls on the data folder count, its descriptor's too.
+        command = ["strace", "-f", "-o", "/dev/null", "-P", os.path.join(folder, "data"), "-e", "trace=" + failed[0],
+                   "-e", "inject=%s:%s" % failed] + command
+    if held or failed:
         # LeakSanitizer cannot work under a tracer (the sanitizer build).
         environment = dict(os.environ, ASAN_OPTIONS=":".join(
             filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"])))
@@ -138,7 +159,7 @@ def check_case(program, root, case):
     entries = [f[len(b"data/"):] for f in case["files"] if f.startswith(b"data/")]
     echo = harness.echo_of(case["echo"] if "echo" in case else class_text.listing_order(entries))
     held = case.get("held")
-    process = start(program, folder, held)
+    process = start(program, folder, held, case.get("failed"))
     problems = []
     out = b""
     if held:
@@ -242,8 +263,8 @@ def check_volume(program, kind, work):
         for case in CASES:
             if kind not in case.get("only", (kind,)):
                 continue
-            if case.get("held") and not shutil.which("strace"):
-                problems.append("%s: strace is missing, so the race is not made" % case["name"])
+            if (case.get("held") or case.get("failed")) and not shutil.which("strace"):
+                problems.append("%s: strace is missing, so the case is not made" % case["name"])
                 continue
             problems += ["%s: %s" % (case["name"], p) for p in check_case(program, root, case)]
         sizes = SIZES.get(kind, DEFAULT_SIZES)
