@@ -1,16 +1,29 @@
 // What differs between platforms outside the directory search.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Sets the process up for a run: a closed pipe or a file-size limit must turn
 // into failed writes that the run can report, not end the process.
 void prepare_process();
 
-// Whether the paths `a` and `b` name one folder (or file) on disk, by any
-// spelling: "data", its full path, "data/../data". False when either names
-// nothing that can be looked at.
-bool is_same_folder(const std::string& a, const std::string& b);
+// What tells a folder (or file) on disk from every other, by any spelling
+// of its path: "data", its full path, "data/../data". `found` is false when
+// the path names nothing that can be looked at.
+struct FolderIdentity {
+  bool found;
+  std::uint64_t volume;
+  std::uint64_t index;
+};
+FolderIdentity folder_identity(const std::string& path);
+
+// Whether the paths `a` and `b` name one folder (or file) on disk. False
+// when either names nothing that can be looked at.
+inline bool is_same_folder(const std::string& a, const std::string& b) {
+  const FolderIdentity first = folder_identity(a), second = folder_identity(b);
+  return first.found && second.found && first.volume == second.volume && first.index == second.index;
+}
 
 // The platform's reason code `code` in words: an errno value on POSIX, a
 // Windows error code on Windows.

@@ -80,7 +80,8 @@ WARNING_FILES = ["data/my sprite.png", "data/done\u2713.png", b"data/h\xe9ro.png
                  'data/say"hi".png', "data/two\nlines.mp3", "data/hero.png", "data/Hero.png", "data/Logo.PNG",
                  "data/x.png", "data/x.mp3", "data/x$mp3.mp3", "extra/hero.png", "extra/tile.png",
                  "sounds/jump.mp3", "data/coin\u00a0.png", "data/gem\u00ad.png", "data/jet.png", "data/jet\u00a0.png",
-                 "data/bar\u2028.png", "data/._hero.png", "data/\u00c4rger.png", "data/\u00e4rger.png"]
+                 "data/bar\u2028.png", "data/._hero.png", "data/\u00c4rger.png", "data/\u00e4rger.png",
+                 "data/Map.PNG", "data/Map.png"]
 RUNS = [
     ("folders that cannot be opened", [], ["missing", "--help", LONG_PATH], None),
     ("standard output full", ["data/hero.png"], [], "full output"),

@@ -190,14 +190,31 @@ void warn_about_name(const AssetLists& assets, const ScannedDirectory* directory
   report_warning(where, text + "; " + hint);
 }
 
-void warn_about_odd_ending(const std::string& where, std::string_view entry) {
+// The asset names of one directory, sorted, to tell whether a name is there.
+struct NamesHere {
+  std::vector<std::string_view> pictures;
+  std::vector<std::string_view> sounds;
+};
+
+// `taken(kind, asset)`: whether the directory already holds that asset, so
+// that renaming the entry to it would replace a file.
+template <typename Taken>
+void warn_about_odd_ending(const std::string& where, std::string_view entry, Taken taken) {
   std::string fixed(entry);
   for (std::size_t i = fixed.size() - asset_ending_length; i < fixed.size(); ++i) fixed[i] = ascii_lower(fixed[i]);
-  const char* kind = entry_kind(fixed) == EntryKind::sound ? "a sound" : "a picture";
+  const EntryKind fixed_kind = entry_kind(fixed);
+  const char* kind = fixed_kind == EntryKind::sound ? "a sound" : "a picture";
+  std::string advice;
+  if (looks_like_metadata(entry)) {
+    advice = "it " + metadata_text(entry, kind);
+  } else if (taken(fixed_kind, std::string_view(fixed).substr(0, fixed.size() - asset_ending_length))) {
+    advice = printable(fixed) + " is there already: give it another name to embed it too, or remove it";
+  } else {
+    advice = "rename it to " + printable(fixed) + " to embed it";
+  }
   report_warning(where, printable(entry) +
                             " is not embedded: only names ending in \".png\" or \".mp3\", in lower case, are; " +
-                            (looks_like_metadata(entry) ? "it " + metadata_text(entry, kind)
-                                                        : "rename it to " + printable(fixed) + " to embed it"));
+                            advice);
 }
 
 // Where one directory's entries lie in a list: from `begin` up to `end`.
@@ -255,9 +272,24 @@ void warn_about_entries(const AssetLists& assets, const Fields& fields, const Di
   for (std::size_t i = entries.sounds.begin; i < entries.sounds.end; ++i) {
     warn(picture_count + static_cast<std::uint32_t>(i), name_at(assets.sound_names, i), ".mp3", "a sound");
   }
+  if (entries.odd_endings.begin == entries.odd_endings.end) return;
+  // Only where an ending is odd: the names the fixed endings may meet.
+  NamesHere here;
+  for (std::size_t i = entries.pictures.begin; i < entries.pictures.end; ++i) {
+    here.pictures.push_back(name_at(assets.picture_names, i));
+  }
+  for (std::size_t i = entries.sounds.begin; i < entries.sounds.end; ++i) {
+    here.sounds.push_back(name_at(assets.sound_names, i));
+  }
+  std::sort(here.pictures.begin(), here.pictures.end());
+  std::sort(here.sounds.begin(), here.sounds.end());
+  const auto taken = [&](EntryKind kind, std::string_view asset) {
+    const std::vector<std::string_view>& names = kind == EntryKind::sound ? here.sounds : here.pictures;
+    return std::binary_search(names.begin(), names.end(), asset);
+  };
   for (std::size_t i = entries.odd_endings.begin; i < entries.odd_endings.end; ++i) {
     const std::string_view entry = name_at(assets.odd_endings, i);
-    warn_about_odd_ending(place(directory, entry), entry);
+    warn_about_odd_ending(place(directory, entry), entry, taken);
   }
 }
 
@@ -269,15 +301,46 @@ struct Namings {
   std::vector<std::size_t> times;
 };
 
-// Sorted, so that even thousands of arguments cost little.
+// Which folder on disk a naming is: one that cannot be looked at any more
+// is told apart by its spelling alone.
+struct FolderKey {
+  FolderIdentity identity;
+  std::size_t spelling;  // for a folder not found: the rank of its spelling
+
+  bool operator<(const FolderKey& other) const {
+    return std::make_tuple(identity.found, identity.volume, identity.index, spelling) <
+           std::make_tuple(other.identity.found, other.identity.volume, other.identity.index, other.spelling);
+  }
+  bool operator==(const FolderKey& other) const { return !(*this < other) && !(other < *this); }
+};
+
+// Sorted, so that even thousands of arguments cost little; the disk is
+// asked once per spelling, so that "data" and its full path are one folder
+// too.
 Namings namings_of(const std::vector<ScannedDirectory>& directories) {
-  std::vector<std::size_t> order(directories.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const std::size_t count = directories.size();
+  std::vector<std::size_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = i;
   const auto plain = [&](std::size_t i) { return plain_directory(directories[i].path); };
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return plain(a) < plain(b); });
-  Namings namings{std::vector<std::size_t>(directories.size()), std::vector<std::size_t>(directories.size(), 0)};
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const bool again = i > 0 && plain(order[i]) == plain(order[i - 1]);
+  std::vector<FolderKey> keys(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0 && plain(order[i]) == plain(order[i - 1])) {
+      keys[order[i]] = keys[order[i - 1]];
+      continue;
+    }
+    const std::string& path = directories[order[i]].path;
+    FolderKey key{folder_identity(path.empty() ? "." : path), 0};
+    if (!key.identity.found) key = FolderKey{FolderIdentity{false, 0, 0}, i};
+    keys[order[i]] = key;
+  }
+  // By folder, and within one folder in the order given: the first naming leads.
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return keys[a] < keys[b] || (keys[a] == keys[b] && a < b);
+  });
+  Namings namings{std::vector<std::size_t>(count), std::vector<std::size_t>(count, 0)};
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool again = i > 0 && keys[order[i]] == keys[order[i - 1]];
     namings.first[order[i]] = again ? namings.first[order[i - 1]] : order[i];
     ++namings.times[namings.first[order[i]]];
   }

@@ -11,10 +11,10 @@ void prepare_process() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
-bool is_same_folder(const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
-  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+FolderIdentity folder_identity(const std::string& path) {
+  struct stat found {};
+  if (stat(path.c_str(), &found) != 0) return FolderIdentity{false, 0, 0};
+  return FolderIdentity{true, static_cast<std::uint64_t>(found.st_dev), static_cast<std::uint64_t>(found.st_ino)};
 }
 
 // The stream's reasons are errno values on POSIX.

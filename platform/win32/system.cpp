@@ -30,11 +30,11 @@ bool identity_of(const std::string& path, BY_HANDLE_FILE_INFORMATION* identity) 
 
 }  // namespace
 
-bool is_same_folder(const std::string& a, const std::string& b) {
-  BY_HANDLE_FILE_INFORMATION first{}, second{};
-  return identity_of(a, &first) && identity_of(b, &second) &&
-         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
-         first.nFileIndexLow == second.nFileIndexLow;
+FolderIdentity folder_identity(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION found{};
+  if (!identity_of(path, &found)) return FolderIdentity{false, 0, 0};
+  return FolderIdentity{true, found.dwVolumeSerialNumber,
+                        (std::uint64_t{found.nFileIndexHigh} << 32) | found.nFileIndexLow};
 }
 
 // Windows' own words for the code, on one line: FormatMessage ends them with

@@ -136,6 +136,13 @@ CASES = [
                  "data/jump.mp3:1: warning: the field embed_jump is declared 2 times: "
                  "data/jump.mp3, as 'data' was given 2 times" + GIVEN_AGAIN],
          klass=(["hero", "hero"], ["jump", "jump"])),
+    dict(name="one directory by two spellings is one directory given twice",
+         files=["data/hero.png"],
+         args=["data", "{here}/data"], status=0,
+         stdout=[".", "..", "hero.png"] * 2,
+         stderr=["data/hero.png:1: warning: the field embed_hero is declared 2 times: "
+                 "data/hero.png, as 'data' was given 2 times" + GIVEN_AGAIN],
+         klass=(["hero", "hero"], [])),
     dict(name="an empty argument scans the current directory",
          files=["top.png", "data/inner.png"],
          args=[""], status=0,
@@ -159,6 +166,14 @@ CASES = [
                  + BAD_NAME,
                  "data/Logo.PNG:1: warning: Logo.PNG" + ODD_ENDING + "Logo.png to embed it"],
          klass=(["", "100%s", "dir", "my sprite"], [""])),
+    dict(name="an odd ending is not told to take the name of a file that is there", only="posix",
+         files=["data/Logo.PNG", "data/Logo.png", "data/jump.MP3"],
+         args=[], status=0,
+         stdout=[".", "..", "jump.MP3", "Logo.PNG", "Logo.png"],
+         stderr=["data/jump.MP3:1: warning: jump.MP3" + ODD_ENDING + "jump.mp3 to embed it",
+                 "data/Logo.PNG:1: warning: Logo.PNG" + ODD_ENDING.replace("rename it to ", "")
+                 + "Logo.png is there already: give it another name to embed it too, or remove it"],
+         klass=(["Logo"], [])),
     # Wine shows a name that is not UTF-8 on the Linux disk as "?": POSIX only.
     dict(name="warnings escape what would break their line, and change nothing else", only="posix",
          files=["data/two\nlines.png", "data/h\udce9ro.mp3", "data/fine.png", "data/Fine.png"],
