@@ -5,6 +5,7 @@
 #include <cstdint>
 
 constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Every byte a-z of the word made A-Z, all eight at once: the sort and the
 // clash finder run this over every name. Bytes of 0x80 and above stay.

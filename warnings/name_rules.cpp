@@ -24,11 +24,30 @@ constexpr AsciiNameTable ascii_name_table = make_ascii_name_table();
 
 bool taken_by_both(char byte) { return ascii_name_table.takes[static_cast<unsigned char>(byte)]; }
 
-// The run's low four bits (name_characters.h).
-unsigned character_flags(std::uint32_t code_point) {
+// The run that holds a code point: from `begin` up to `end`, and its low
+// four bits (name_characters.h).
+struct CharacterRun {
+  std::uint32_t begin;
+  std::uint32_t end;
+  unsigned flags;
+};
+
+CharacterRun run_of(std::uint32_t code_point) {
   const std::uint32_t* runs = name_character_runs;
-  const std::uint32_t* after = std::upper_bound(runs, runs + name_character_run_count, (code_point << 4) | 0xFu);
-  return after == runs ? 0 : *(after - 1) & 0xFu;
+  const std::uint32_t* runs_end = runs + name_character_run_count;
+  const std::uint32_t* after = std::upper_bound(runs, runs_end, (code_point << 4) | 0xFu);
+  const std::uint32_t end = after == runs_end ? 0x110000u : *after >> 4;
+  if (after == runs) return CharacterRun{0, end, 0};
+  return CharacterRun{*(after - 1) >> 4, end, *(after - 1) & 0xFu};
+}
+
+unsigned character_flags(std::uint32_t code_point) { return run_of(code_point).flags; }
+
+// The flags of a name's characters, the last run found kept: the letters
+// of one name mostly lie in one run, which is then not searched again.
+unsigned flags_in_run(CharacterRun* last, std::uint32_t code_point) {
+  if (code_point < last->begin || code_point >= last->end) *last = run_of(code_point);
+  return last->flags;
 }
 
 bool breaks_quotes(std::uint32_t code_point) {
@@ -47,6 +66,7 @@ bool breaks_quotes(std::uint32_t code_point) {
   NameCheck fatal = found;
   std::size_t end = first_odd;
   bool any_rejected = false;  // by either compiler: else there is nothing to look for below
+  CharacterRun last{1, 0, 0};   // none yet
   while (end < size) {
     if (taken_by_both(name[end])) {
       space_from[0] = space_from[1] = none;
@@ -60,7 +80,7 @@ bool breaks_quotes(std::uint32_t code_point) {
       space_from[0] = space_from[1] = none;
       break;
     }
-    const unsigned flags = character_flags(c.code_point);
+    const unsigned flags = flags_in_run(&last, c.code_point);
     const unsigned spaces = flags >> 2 & both_compilers;
     any_rejected = any_rejected || (flags & both_compilers) != both_compilers;
     for (unsigned compiler : {flex_compiler, royale_compiler}) {
@@ -85,7 +105,7 @@ bool breaks_quotes(std::uint32_t code_point) {
     // Past the end of a compiler's field, its white space is no fault.
     const unsigned past_field =
         (i >= found.read_length[0] ? flex_compiler : 0u) | (i >= found.read_length[1] ? royale_compiler : 0u);
-    const unsigned rejecting = both_compilers & ~compilers_taking(c.code_point) & ~past_field;
+    const unsigned rejecting = both_compilers & ~(flags_in_run(&last, c.code_point) & both_compilers) & ~past_field;
     if (rejecting == both_compilers) {
       return {NameFault::not_in_identifier, i, c.length, c.code_point, rejecting,
               {found.read_length[0], found.read_length[1]}};
