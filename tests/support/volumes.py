@@ -84,18 +84,18 @@ def mounted(kind, work):
     why = cannot_mount(kind)
     if why:
         raise Unmountable(why)
-    spec = KINDS[kind]
+    volume = KINDS[kind]
     image = os.path.join(work, kind + ".img")
     folder = os.path.join(work, kind)
     os.makedirs(folder)
     with open(image, "wb") as f:
-        f.truncate(spec["size"])
+        f.truncate(volume["size"])
     device = None
     try:
-        _run([image if part == "IMAGE" else part for part in spec["make"]])
-        if spec.get("loop"):
+        _run([image if part == "IMAGE" else part for part in volume["make"]])
+        if volume.get("loop"):
             device = _run(["losetup", "-f", "--show", image])
-        _run([{"IMAGE": image, "DEVICE": device, "DIR": folder}.get(part, part) for part in spec["mount"]])
+        _run([{"IMAGE": image, "DEVICE": device, "DIR": folder}.get(part, part) for part in volume["mount"]])
         if not os.path.ismount(folder):
             raise Unmountable("%s did not mount on %s" % (kind, folder))
         yield folder
