@@ -190,12 +190,6 @@ void warn_about_name(const AssetLists& assets, const ScannedDirectory* directory
   report_warning(where, text + "; " + hint);
 }
 
-// The asset names of one directory, sorted, to tell whether a name is there.
-struct NamesHere {
-  std::vector<std::string_view> pictures;
-  std::vector<std::string_view> sounds;
-};
-
 // `taken(kind, asset)`: whether the directory already holds that asset, so
 // that renaming the entry to it would replace a file.
 template <typename Taken>
@@ -274,17 +268,16 @@ void warn_about_entries(const AssetLists& assets, const Fields& fields, const Di
   }
   if (entries.odd_endings.begin == entries.odd_endings.end) return;
   // Only where an ending is odd: the names the fixed endings may meet.
-  NamesHere here;
-  for (std::size_t i = entries.pictures.begin; i < entries.pictures.end; ++i) {
-    here.pictures.push_back(name_at(assets.picture_names, i));
-  }
-  for (std::size_t i = entries.sounds.begin; i < entries.sounds.end; ++i) {
-    here.sounds.push_back(name_at(assets.sound_names, i));
-  }
-  std::sort(here.pictures.begin(), here.pictures.end());
-  std::sort(here.sounds.begin(), here.sounds.end());
+  const auto sorted_names = [](const NameList& list, Span span) {
+    std::vector<std::string_view> names;
+    for (std::size_t i = span.begin; i < span.end; ++i) names.push_back(name_at(list, i));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string_view> pictures_here = sorted_names(assets.picture_names, entries.pictures);
+  const std::vector<std::string_view> sounds_here = sorted_names(assets.sound_names, entries.sounds);
   const auto taken = [&](EntryKind kind, std::string_view asset) {
-    const std::vector<std::string_view>& names = kind == EntryKind::sound ? here.sounds : here.pictures;
+    const std::vector<std::string_view>& names = kind == EntryKind::sound ? sounds_here : pictures_here;
     return std::binary_search(names.begin(), names.end(), asset);
   };
   for (std::size_t i = entries.odd_endings.begin; i < entries.odd_endings.end; ++i) {

@@ -55,13 +55,14 @@ void set_pending(const std::string& path) {
   pending = 1;
 }
 
-// Removes the temporary file, if it has a name, and lets go of it.
+// Closes the temporary file, removes it if it has a name, and lets go of it.
 void discard(ReplacementFile* file) {
+  if (file->stream != nullptr) std::fclose(file->stream);
+  file->stream = nullptr;
   if (!file->temporary_path.empty()) unlink(file->temporary_path.c_str());
   pending = 0;
   if (file->hold >= 0) close(file->hold);
   file->hold = -1;
-  file->stream = nullptr;
 }
 
 bool fail_with(ReplacementFile* file, std::string* why, const char* reason) {
@@ -81,8 +82,7 @@ bool fail(ReplacementFile* file, std::string* why, int reason) {
 // space gives such a file, open but removed, a link count of 1.)
 bool still_named(int fd, const std::string& path) {
   struct stat opened {}, named {};
-  return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-         opened.st_ino == named.st_ino;
+  return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && same_file(opened, named);
 }
 
 // The path through which an unnamed file's descriptor can be linked.
@@ -280,7 +280,6 @@ bool commit_replacement(ReplacementFile* file, std::string* why) {
   } catch (...) {
     // Out of memory (naming the file, or telling why it failed): no
     // temporary file may outlive the run.
-    if (file->stream != nullptr) std::fclose(file->stream);
     discard(file);
     throw;
   }
@@ -288,6 +287,5 @@ bool commit_replacement(ReplacementFile* file, std::string* why) {
 
 void abandon_replacement(ReplacementFile* file) {
   const std::unique_ptr<ReplacementFile> owned(file);
-  if (file->stream != nullptr) std::fclose(file->stream);
   discard(file);
 }

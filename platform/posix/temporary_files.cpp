@@ -47,8 +47,6 @@ bool is_temporary_name(const char* name, const std::string& base) {
   return std::strcmp(name + length - ending, temporary_ending) == 0;
 }
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // Whether the entry is the user's own regular file, looked at without
 // opening it: opening a FIFO would let a writer blocked on it through, and
 // opening a device may act on it.
@@ -77,6 +75,8 @@ bool is_stale(int folder, const char* name, int fd, const struct stat& seen) {
 }  // namespace
 
 bool unnamed_temporaries = true;
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 std::string folder_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');

@@ -2,11 +2,16 @@
 // removal of those that runs killed before their end left behind.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 // The folder part of `path` ("." when it has none) and the name part.
 std::string folder_of(const std::string& path);
 std::string base_name_of(const std::string& path);
+
+// Whether two looks saw one file: its device and inode.
+bool same_file(const struct stat& a, const struct stat& b);
 
 // Whether a replacement writes to a file with no name first (O_TMPFILE):
 // true, but for tests that turn it off to reach the named temporary file

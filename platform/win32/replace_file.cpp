@@ -78,6 +78,12 @@ void discard(ReplacementFile* file) {
   if (!file->temporary_path.empty()) DeleteFileA(file->temporary_path.c_str());
 }
 
+bool fail_with(ReplacementFile* file, std::string* why, const std::string& reason) {
+  discard(file);
+  *why = reason;
+  return false;
+}
+
 // The words for `code`, made once the temporary file is gone: running out of
 // memory while making them must leave nothing behind.
 bool fail(ReplacementFile* file, std::string* why, DWORD code) {
@@ -217,15 +223,12 @@ bool commit(ReplacementFile* file, std::string* why) {
   while (!MoveFileExA(file->temporary_path.c_str(), file->target_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     const DWORD code = GetLastError();
     if (code == ERROR_ACCESS_DENIED && is_folder(file->target_path)) {
-      discard(file);
-      *why = errno_text(EISDIR);
-      return false;
+      return fail_with(file, why, errno_text(EISDIR));
     }
     if (!held_elsewhere(code, file->target_path)) return fail(file, why, code);
     if (GetTickCount() - started >= held_retry_ms) {
-      discard(file);
-      *why = "it is open in another program (" + system_error_text(code) + "); close it there and run again";
-      return false;
+      return fail_with(file, why,
+                       "it is open in another program (" + system_error_text(code) + "); close it there and run again");
     }
     Sleep(held_wait_ms);
   }
