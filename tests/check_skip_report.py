@@ -65,7 +65,8 @@ def main():
         report = output[start:].splitlines()[1:] if start >= 0 else []
         if [line for line in report if line.startswith("  ")] != wanted:
             problems.append("%s: the report says %r, not %r" % (run, report, wanted))
-        if start < output.find("The following tests did not run"):
+        listed = output.find("The following tests did not run")
+        if listed < 0 or start < listed:
             problems.append("%s: the report does not follow CTest's list of the tests that did not run" % run)
     for problem in problems:
         print(problem)

@@ -282,7 +282,8 @@ def main():
     options = parser.parse_args()
     program = os.path.abspath(options.program)
     problems, skipped = [], []
-    for kind in options.volume or ["ntfs", "exfat", "fat", "xfs"]:
+    kinds = options.volume or list(volumes.KINDS)
+    for kind in kinds:
         work = tempfile.mkdtemp(prefix="as3embed-volume-")
         try:
             started = time.monotonic()
@@ -299,8 +300,8 @@ def main():
     if skipped and volumes.in_ci():
         problems += ["%s cannot be mounted here, so not checked (CI is set)" % s for s in skipped]
     status = harness.finish("volumes", problems, "%d kinds checked, %d skipped" % (
-        len(options.volume or volumes.KINDS) - len(skipped), len(skipped)))
-    if status == 0 and skipped and len(skipped) == len(options.volume or volumes.KINDS):
+        len(kinds) - len(skipped), len(skipped)))
+    if status == 0 and skipped and len(skipped) == len(kinds):
         print("no volume could be mounted here: %s; SKIPPED" % "; ".join(skipped))
         return volumes.SKIPPED
     return status

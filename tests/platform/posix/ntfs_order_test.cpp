@@ -142,9 +142,6 @@ TEST(NtfsOrder, OrderMatchesTheRuleForAnyBytes) {
   EXPECT_EQ(in_ntfs_order(shuffled), expected);
 }
 
-
-}  // namespace
-
 // A record counts its name's place in 32 bits: the name that would start
 // past them is out of memory, not a record pointing back into the first
 // block. The blocks before the last are faked (no memory behind them).
@@ -161,3 +158,5 @@ TEST(KeepName, PastFourGibibytesOfNamesIsOutOfMemory) {
   EXPECT_THROW(keep_name(&blocks, "x", 1), std::bad_alloc);
   EXPECT_EQ(blocks.blocks.size(), last_block + 1) << "no block was added";
 }
+
+}  // namespace
