@@ -23,21 +23,52 @@ const char* const file_start =
     "import flash.media.Sound;  \n "
     " public class xData {  \n \n"
     "\n";
-const char* const picture_field = "   [Embed(source = \"data/%s.png\")] private static var embed_%s:Class; \n";
+constexpr std::string_view picture_field =
+    "   [Embed(source = \"data/%s.png\")] private static var embed_%s:Class; \n";
 const char* const after_picture_fields = "\n";
-const char* const sound_field = "   [Embed(source = \"data/%s.mp3\")] private static var embed_%s:Class; \n";
+constexpr std::string_view sound_field = "   [Embed(source = \"data/%s.mp3\")] private static var embed_%s:Class; \n";
 const char* const load_pic_start =
     "\n"
     "  public static function loadPic(dict:Dictionary):void { \n";
-const char* const picture_entry = "   dict[\"%s\"] = (new embed_%s).bitmapData; \n";
+constexpr std::string_view picture_entry = "   dict[\"%s\"] = (new embed_%s).bitmapData; \n";
 const char* const load_snd_start =
     "  }//loadpic \n\n"
     "  public static function loadSnd(dict:Dictionary):void { \n";
-const char* const sound_entry = "   dict[\"%s\"] = (new embed_%s) as Sound; \n";
+constexpr std::string_view sound_entry = "   dict[\"%s\"] = (new embed_%s) as Sound; \n";
 const char* const file_end =
     "  }//loadsnd \n\n"
     "\n }//classend \n"
     "}//package \n";
+
+// A line's template cut at its two "%s" marks: the name, then the field.
+// Cut at compile time, so that each piece is copied by its known size.
+struct LineTemplate {
+  std::string_view before_name;
+  std::string_view before_field;
+  std::string_view after_field;
+};
+
+constexpr LineTemplate cut_line(std::string_view format) {
+  const std::size_t name = format.find("%s");
+  const std::size_t field = format.find("%s", name + 2);
+  return LineTemplate{format.substr(0, name), format.substr(name + 2, field - name - 2), format.substr(field + 2)};
+}
+
+constexpr bool holds_two_marks(std::string_view format) {
+  const std::size_t name = format.find("%s");
+  if (name == std::string_view::npos) return false;
+  const std::size_t field = format.find("%s", name + 2);
+  return field != std::string_view::npos && format.find("%s", field + 2) == std::string_view::npos;
+}
+
+static_assert(holds_two_marks(picture_field) && holds_two_marks(sound_field) && holds_two_marks(picture_entry) &&
+                  holds_two_marks(sound_entry),
+              "each line holds the name and then the field");
+
+constexpr LineTemplate picture_field_line = cut_line(picture_field);
+constexpr LineTemplate sound_field_line = cut_line(sound_field);
+constexpr LineTemplate picture_entry_line = cut_line(picture_entry);
+constexpr LineTemplate sound_entry_line = cut_line(sound_entry);
 
 // The class text on its way to the sink, gathered into large writes. The
 // buffer is not cleared first: a small class then touches only the few
@@ -76,50 +107,43 @@ void put(ClassOutput* out, std::string_view text) {
   }
 }
 
-// The literal text of `format` between its "%s" marks.
-std::vector<std::string_view> pieces_of(const char* format) {
-  std::vector<std::string_view> pieces;
-  std::string_view rest(format);
-  for (std::size_t mark; (mark = rest.find("%s")) != std::string_view::npos; rest.remove_prefix(mark + 2)) {
-    pieces.push_back(rest.substr(0, mark));
-  }
-  pieces.push_back(rest);
-  return pieces;
-}
-
 char* copy_to(char* at, std::string_view text) {
   std::memcpy(at, text.data(), text.size());
   return at + text.size();
 }
 
-// Writes `format` once per name, with the name in place of every "%s". The
+// Writes `line` once per name, with the name in place of both marks. The
 // names at the indices `renamed` lists (in order) get `field_suffix` after
-// their last "%s", which is the field's. A line that fits in the buffer is
-// copied in without a check per piece: this runs for every line of the class.
-void put_each(ClassOutput* out, const char* format, const NameList& names,
-              const std::vector<std::uint32_t>& renamed = {}, std::string_view field_suffix = {}) {
-  const std::vector<std::string_view> pieces = pieces_of(format);
-  std::size_t literal_size = 0;
-  for (std::string_view piece : pieces) literal_size += piece.size();
-  const std::size_t marks = pieces.size() - 1;
+// the field's mark. A line that fits in the buffer is copied in without a
+// check per piece: this runs for every line of the class. A template
+// parameter, so that every piece is copied by a size known when compiling.
+template <const LineTemplate& line>
+void put_each(ClassOutput* out, const NameList& names, const std::vector<std::uint32_t>& renamed = {},
+              std::string_view field_suffix = {}) {
+  constexpr std::size_t literal_size = line.before_name.size() + line.before_field.size() + line.after_field.size();
   auto next_renamed = renamed.begin();
   for (std::size_t n = 0; n < name_count(names); ++n) {
     const std::string_view name = name_at(names, n);
     const bool suffixed = next_renamed != renamed.end() && *next_renamed == n;
     if (suffixed) ++next_renamed;
-    const std::size_t line_size = literal_size + marks * name.size();
-    if (!suffixed && line_size <= out->size - out->used) {
-      char* at = copy_to(out->buffer.get() + out->used, pieces[0]);
-      for (std::size_t i = 1; i < pieces.size(); ++i) at = copy_to(copy_to(at, name), pieces[i]);
+    const std::size_t line_size = literal_size + 2 * name.size() + (suffixed ? field_suffix.size() : 0);
+    if (line_size <= out->size - out->used) {
+      char* at = out->buffer.get() + out->used;
+      std::memcpy(at, line.before_name.data(), line.before_name.size());
+      at = copy_to(at + line.before_name.size(), name);
+      std::memcpy(at, line.before_field.data(), line.before_field.size());
+      at = copy_to(at + line.before_field.size(), name);
+      if (suffixed) at = copy_to(at, field_suffix);
+      std::memcpy(at, line.after_field.data(), line.after_field.size());
       out->used += line_size;
       continue;
     }
-    put(out, pieces[0]);
-    for (std::size_t i = 1; i < pieces.size(); ++i) {
-      put(out, name);
-      if (suffixed && i + 1 == pieces.size()) put(out, field_suffix);
-      put(out, pieces[i]);
-    }
+    put(out, line.before_name);
+    put(out, name);
+    put(out, line.before_field);
+    put(out, name);
+    if (suffixed) put(out, field_suffix);
+    put(out, line.after_field);
   }
 }
 
@@ -161,15 +185,15 @@ bool write_class_text(const TextSink& sink, const NameList& picture_names, const
   const std::size_t size = std::max<std::size_t>(sink.piece_size, 1);
   ClassOutput out{sink, std::unique_ptr<char[]>(new char[size]), size, 0, false};
   put(&out, file_start);
-  put_each(&out, picture_field, picture_names);
+  put_each<picture_field_line>(&out, picture_names);
   put(&out, after_picture_fields);
   // A sound of a picture's name gets a field of its own: the two would clash.
   const std::vector<std::uint32_t> renamed = sounds_named_like_pictures(picture_names, sound_names);
-  put_each(&out, sound_field, sound_names, renamed, sound_field_suffix);
+  put_each<sound_field_line>(&out, sound_names, renamed, sound_field_suffix);
   put(&out, load_pic_start);
-  put_each(&out, picture_entry, picture_names);
+  put_each<picture_entry_line>(&out, picture_names);
   put(&out, load_snd_start);
-  put_each(&out, sound_entry, sound_names, renamed, sound_field_suffix);
+  put_each<sound_entry_line>(&out, sound_names, renamed, sound_field_suffix);
   put(&out, file_end);
   flush(&out);
   return !out.failed;
