@@ -49,9 +49,11 @@ void expect_lines(const std::string& text, std::size_t* at, const Names& names, 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // The first byte picks the size of the pieces the writer hands over, so
-  // that piece boundaries fall everywhere in the text.
-  const std::size_t piece_size = size > 0 ? 1 + data[0] % 97 : class_write_size;
+  // The first byte picks the size of the pieces the writer hands over:
+  // small ones put piece boundaries everywhere in the text, large ones let
+  // most lines be copied whole, with a boundary now and then.
+  std::size_t piece_size = class_write_size;
+  if (size > 0) piece_size = data[0] < 128 ? 1 + data[0] % 97 : std::size_t{data[0]} * 16;
   std::vector<std::string> entries(1);
   for (std::size_t i = 0; i < size; ++i) {
     if (data[i] == '\0' || data[i] == '/') {

@@ -140,6 +140,48 @@ TEST(ClassText, SizeFollowsTheNames) {
   }
 }
 
+bool append_to(void* text, const char* bytes, std::size_t length) {
+  static_cast<std::string*>(text)->append(bytes, length);
+  return true;
+}
+
+// Names of every length up to the longest a folder gives, the longest last
+// in each list, some sounds named like pictures, handed over in pieces of
+// several sizes: the text is the one built here line by line, wherever a
+// line meets a piece's end or a name the end of its list.
+TEST(ClassText, NamesOfEveryLengthComeWholeAcrossPieceEnds) {
+  Names pictures, sounds;
+  for (std::size_t length = 0; length <= 255; ++length) {
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i) name += static_cast<char>('a' + (length + i) % 26);
+    pictures.push_back(name);
+    if (length % 3 == 0) sounds.push_back(name);
+    if (length % 3 == 1) sounds.push_back("~" + name.substr(1));
+  }
+  std::string expected = class_text({}, {});
+  std::string picture_fields, picture_entries, sound_fields, sound_entries;
+  for (const std::string& name : pictures) {
+    picture_fields += "   [Embed(source = \"data/" + name + ".png\")] private static var embed_" + name + ":Class; \n";
+    picture_entries += "   dict[\"" + name + "\"] = (new embed_" + name + ").bitmapData; \n";
+  }
+  for (const std::string& name : sounds) {
+    const std::string field = name.empty() || name[0] != '~' ? name + "$mp3" : name;
+    sound_fields += "   [Embed(source = \"data/" + name + ".mp3\")] private static var embed_" + field + ":Class; \n";
+    sound_entries += "   dict[\"" + name + "\"] = (new embed_" + field + ") as Sound; \n";
+  }
+  expected.insert(expected.find("\n\n  public static function loadPic"), picture_fields);
+  expected.insert(expected.find("\n\n  public static function loadPic") + 1, sound_fields);
+  expected.insert(expected.find("  }//loadpic"), picture_entries);
+  expected.insert(expected.find("  }//loadsnd"), sound_entries);
+  const NameList picture_list = name_list(pictures);
+  const NameList sound_list = name_list(sounds);
+  for (std::size_t piece_size : {class_write_size, std::size_t{4093}, std::size_t{97}, std::size_t{1}}) {
+    std::string text;
+    EXPECT_TRUE(write_class_text(TextSink{append_to, &text, piece_size}, picture_list, sound_list));
+    EXPECT_EQ(text, expected) << piece_size;
+  }
+}
+
 TEST(ClassFile, ReplacesTheOldFileAndLeavesNothingElse) {
   TempDir dir;
   std::string path = dir.path + "/xData.as";
