@@ -112,39 +112,72 @@ char* copy_to(char* at, std::string_view text) {
   return at + text.size();
 }
 
+// A name is copied inline in 16-byte chunks, the first two whatever its
+// size: most names are shorter than two. The copy may read and write up to
+// `name_slack` bytes past the name's end, which the caller must own.
+constexpr std::size_t name_chunk = 16;
+constexpr std::size_t name_slack = 2 * name_chunk;
+
+char* copy_in_chunks(char* at, const char* name, std::size_t size) {
+  std::memcpy(at, name, name_chunk);
+  std::memcpy(at + name_chunk, name + name_chunk, name_chunk);
+  for (std::size_t done = 2 * name_chunk; done < size; done += name_chunk) {
+    std::memcpy(at + done, name + done, name_chunk);
+  }
+  return at + size;
+}
+
 // Writes `line` once per name, with the name in place of both marks. The
 // names at the indices `renamed` lists (in order) get `field_suffix` after
-// the field's mark. A line that fits in the buffer is copied in without a
-// check per piece: this runs for every line of the class. A template
-// parameter, so that every piece is copied by a size known when compiling.
+// the field's mark. This runs for every line of the class: a line with room
+// for the name's slack, whose name is followed by as many of the list's
+// bytes, is copied in without a check per piece, the pieces by sizes known
+// when compiling (`line` is a template parameter for that). The lists and
+// the buffer are read into locals once: a store through char* could
+// otherwise be taken to change them.
 template <const LineTemplate& line>
 void put_each(ClassOutput* out, const NameList& names, const std::vector<std::uint32_t>& renamed = {},
               std::string_view field_suffix = {}) {
   constexpr std::size_t literal_size = line.before_name.size() + line.before_field.size() + line.after_field.size();
-  auto next_renamed = renamed.begin();
-  for (std::size_t n = 0; n < name_count(names); ++n) {
-    const std::string_view name = name_at(names, n);
-    const bool suffixed = next_renamed != renamed.end() && *next_renamed == n;
+  const std::size_t count = name_count(names);
+  const std::uint32_t* const ends = names.ends.items;
+  // A list of empty names has no buffer; a name must still point somewhere.
+  const char* const bytes = names.bytes.items != nullptr ? names.bytes.items : "";
+  const std::size_t byte_count = names.bytes.count;
+  char* const buffer = out->buffer.get();
+  const std::size_t size = out->size;
+  const std::uint32_t* next_renamed = renamed.data();
+  const std::uint32_t* const renamed_end = next_renamed + renamed.size();
+  std::size_t used = out->used;
+  std::size_t start = 0;
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::size_t end = ends[n];
+    const std::string_view name(bytes + start, end - start);
+    start = end;
+    const bool suffixed = next_renamed != renamed_end && *next_renamed == n;
     if (suffixed) ++next_renamed;
     const std::size_t line_size = literal_size + 2 * name.size() + (suffixed ? field_suffix.size() : 0);
-    if (line_size <= out->size - out->used) {
-      char* at = out->buffer.get() + out->used;
+    if (end + name_slack <= byte_count && line_size + name_slack <= size - used) {
+      char* at = buffer + used;
       std::memcpy(at, line.before_name.data(), line.before_name.size());
-      at = copy_to(at + line.before_name.size(), name);
+      at = copy_in_chunks(at + line.before_name.size(), name.data(), name.size());
       std::memcpy(at, line.before_field.data(), line.before_field.size());
-      at = copy_to(at + line.before_field.size(), name);
+      at = copy_in_chunks(at + line.before_field.size(), name.data(), name.size());
       if (suffixed) at = copy_to(at, field_suffix);
       std::memcpy(at, line.after_field.data(), line.after_field.size());
-      out->used += line_size;
+      used += line_size;
       continue;
     }
+    out->used = used;
     put(out, line.before_name);
     put(out, name);
     put(out, line.before_field);
     put(out, name);
     if (suffixed) put(out, field_suffix);
     put(out, line.after_field);
+    used = out->used;
   }
+  out->used = used;
 }
 
 // A write to the temporary file that keeps why it failed, read at once:
