@@ -143,7 +143,9 @@ void put_each(ClassOutput* out, const NameList& names, const std::vector<std::ui
   const std::uint32_t* const ends = names.ends.items;
   // A list of empty names has no buffer; a name must still point somewhere.
   const char* const bytes = names.bytes.items != nullptr ? names.bytes.items : "";
-  const std::size_t byte_count = names.bytes.count;
+  // Only a name ending before this has `name_slack` of the list's bytes after it.
+  const std::size_t quick_names_end =
+      names.bytes.count >= name_slack ? names.bytes.count - name_slack + 1 : 0;
   char* const buffer = out->buffer.get();
   const std::size_t size = out->size;
   const std::uint32_t* next_renamed = renamed.data();
@@ -157,7 +159,7 @@ void put_each(ClassOutput* out, const NameList& names, const std::vector<std::ui
     const bool suffixed = next_renamed != renamed_end && *next_renamed == n;
     if (suffixed) ++next_renamed;
     const std::size_t line_size = literal_size + 2 * name.size() + (suffixed ? field_suffix.size() : 0);
-    if (end + name_slack <= byte_count && line_size + name_slack <= size - used) {
+    if (end < quick_names_end && line_size + name_slack <= size - used) {
       char* at = buffer + used;
       std::memcpy(at, line.before_name.data(), line.before_name.size());
       at = copy_in_chunks(at + line.before_name.size(), name.data(), name.size());
