@@ -207,7 +207,6 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
       SortableName* const here = run.names;
       const std::size_t n = run.count;
       unsigned place = run.place;
-      std::uint64_t differs[2] = {0, 0};
       unsigned low = 255, high = 0;
       for (;;) {
         // The names share every byte before `place`.
@@ -216,12 +215,15 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
           ++sizes[b];
           low = std::min(low, b);
           high = std::max(high, b);
-          differs[0] |= here[i].key[0] ^ here[0].key[0];
-          differs[1] |= here[i].key[1] ^ here[0].key[1];
         }
         if (low != high) break;
         sizes[low] = 0;
         // One bucket holds them all: on to the first byte where they differ.
+        std::uint64_t differs[2] = {0, 0};
+        for (std::size_t i = 1; i < n; ++i) {
+          differs[0] |= here[i].key[0] ^ here[0].key[0];
+          differs[1] |= here[i].key[1] ^ here[0].key[1];
+        }
         if (differs[0] == 0 && differs[1] == 0) break;
         place = differs[0] != 0 ? static_cast<unsigned>(__builtin_clzll(differs[0])) / 8
                                 : word_size + static_cast<unsigned>(__builtin_clzll(differs[1])) / 8;
