@@ -148,38 +148,40 @@ void sort_ties(const NameBlocks& blocks, SortableName* names, std::size_t count)
   }
 }
 
+// Starts the block a name of `size` bytes goes in, unless the name would not
+// fit in one or would start past what a record can count.
+void start_block(NameBlocks* blocks, std::size_t size) {
+  if (size > name_block_size || blocks->blocks.size() * name_block_size > kept_names_most) throw std::bad_alloc();
+  // Owned before the list grows, which may run out of memory too.
+  std::unique_ptr<char[]> block(new char[name_block_size]);
+  blocks->blocks.push_back(std::move(block));
+  blocks->used = 0;
+}
+
 }  // namespace
 
 SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length) {
   const std::size_t size = padded_size(length);
-  const bool new_block = blocks->used + size > name_block_size;
-  const std::size_t offset = (blocks->blocks.size() - (new_block ? 0 : 1)) * name_block_size +
-                             (new_block ? 0 : blocks->used);
+  if (size > name_block_size - blocks->used) start_block(blocks, size);
+  const std::size_t offset = (blocks->blocks.size() - 1) * name_block_size + blocks->used;
   // A record counts its place in 32 bits: a listing that outgrows them (4 GiB
   // of names in one folder) is out of memory, never a wrong name.
-  if (size > name_block_size || offset > kept_names_most) throw std::bad_alloc();
-  if (new_block) {
-    // Owned before the list grows, which may run out of memory too.
-    std::unique_ptr<char[]> block(new char[name_block_size]);
-    blocks->blocks.push_back(std::move(block));
-    blocks->used = 0;
-  }
+  if (offset > kept_names_most) throw std::bad_alloc();
+  char* const bytes = blocks->blocks.back().get() + blocks->used;
   blocks->used += size;
-  SortableName kept{{0, 0}, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), 1};
-  char* bytes = blocks->blocks.back().get() + (offset % name_block_size);
-  std::memset(bytes + size - word_size, 0, word_size);
+  const std::uint64_t nul = 0;
+  std::memcpy(bytes + size - word_size, &nul, word_size);
   std::memcpy(bytes, name, length);
-  std::uint64_t bytes_or = 0;
-  for (std::size_t i = 0; i < size; i += word_size) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + i, sizeof word);
-    bytes_or |= word;
-  }
-  kept.only_ascii = (bytes_or & high_bits) == 0;
-  if (kept.only_ascii) {
-    kept.key[0] = ascii_upper_word(word_at(bytes));
-    kept.key[1] = length >= word_size ? ascii_upper_word(word_at(bytes + word_size)) : 0;
+  const std::uint64_t first = word_at(bytes);
+  const std::uint64_t second = size > word_size ? word_at(bytes + word_size) : 0;
+  std::uint64_t bytes_or = first | second;
+  for (std::size_t i = 2 * word_size; i < size; i += word_size) bytes_or |= word_at(bytes + i);
+  SortableName kept{{0, 0}, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), 1};
+  if ((bytes_or & high_bits) == 0) {
+    kept.key[0] = ascii_upper_word(first);
+    kept.key[1] = ascii_upper_word(second);
   } else {
+    kept.only_ascii = 0;
     // The key holds the form's first 16 bytes, padded with NULs.
     unsigned char form[2 * word_size + 2] = {};
     write_folded_form(bytes, length, 2 * word_size, form);
