@@ -59,6 +59,12 @@ bool comes_before(const NameBlocks& blocks, const SortableName& a, const Sortabl
     const std::size_t shorter = std::min(a.length, b.length);
     while (start + word_size <= shorter && word_at(x + start) == word_at(y + start)) start += word_size;
     while (start < shorter && x[start] == y[start]) ++start;
+    // Two bytes of ASCII begin a unit each, whatever came before them in
+    // both names alike: where their upper cases differ, they decide.
+    if (start < shorter && static_cast<unsigned char>(x[start]) < 0x80 && static_cast<unsigned char>(y[start]) < 0x80) {
+      const char u = ascii_upper(x[start]), v = ascii_upper(y[start]);
+      if (u != v) return u < v;
+    }
     const auto continues = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; };
     while (start > 0 && (continues(x[start]) || continues(y[start]))) --start;
     int by_folded = compare_units(x, a.length, y, b.length, true, start);
