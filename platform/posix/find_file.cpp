@@ -56,8 +56,11 @@ bool read_listing(DIR* dir, Search* search) {
 }
 
 // How many entries ahead hand_out asks for a name: the sorted order jumps
-// all over the blocks, and a name read unannounced is a cache miss.
+// all over the blocks, and a name read unannounced is a cache miss. The
+// names of a listing of fewer entries than `read_ahead_from` were written
+// so lately that they are still in the cache.
 constexpr std::size_t read_ahead = 16;
+constexpr std::size_t read_ahead_from = 8192;
 
 // As much of a name as the record holds, in whole characters, as Windows
 // cuts one that does not fit (a byte that is not part of UTF-8 counts as a
@@ -86,7 +89,7 @@ bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
     }
   }
   if (search->next >= search->order.count) return false;
-  if (search->next + read_ahead < search->order.count) {
+  if (search->order.count >= read_ahead_from && search->next + read_ahead < search->order.count) {
     __builtin_prefetch(kept_bytes(search->names, search->order.items[search->next + read_ahead]));
   }
   const SortableName& listed = search->order.items[search->next++];
