@@ -263,8 +263,10 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
         // Byte 0 ends a key: the names in its bucket have equal keys.
         std::size_t start = 0;
         for (unsigned b = low; b <= high; ++b) {
-          const KeyRun bucket{here + start, end[b] - start, static_cast<unsigned>(b == 0 ? 2 * word_size : place + 1)};
-          if (bucket.count > 1) append(&pending, &bucket, 1);
+          if (end[b] - start > 1) {
+            const KeyRun bucket{here + start, end[b] - start, static_cast<unsigned>(b == 0 ? 2 * word_size : place + 1)};
+            append(&pending, &bucket, 1);
+          }
           start = end[b];
         }
       }
