@@ -1,11 +1,15 @@
 #include "asset_endings.h"
 
+#include <cstring>
+
 #include "ascii_case.h"
 
 namespace {
 
-bool ends_with(std::string_view name, std::string_view ending) {
-  return name.size() >= ending.size() && name.substr(name.size() - ending.size()) == ending;
+// Every ending is asset_ending_length bytes: compared as one word, with no call.
+bool ends_with(std::string_view name, const char (&ending)[asset_ending_length + 1]) {
+  return name.size() >= asset_ending_length &&
+         std::memcmp(name.data() + name.size() - asset_ending_length, ending, asset_ending_length) == 0;
 }
 
 // `ending` is lower case.

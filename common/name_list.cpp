@@ -1,14 +1,16 @@
 #include "name_list.h"
 
+#include <cstring>
 #include <new>
 
 void add_name(NameList* list, std::string_view name) {
   if (name.size() > name_list_most_bytes - list->bytes.count || list->ends.count >= name_list_most_names) {
     throw std::bad_alloc();
   }
-  // Room for the end first, so that a failure leaves no name without one.
+  // Room for both first, so that a failure leaves the list as it was.
   ensure_room(&list->ends, 1);
-  append(&list->bytes, name.data(), name.size());
-  const auto end = static_cast<std::uint32_t>(list->bytes.count);
-  append(&list->ends, &end, 1);
+  ensure_room(&list->bytes, name.size());
+  if (!name.empty()) std::memcpy(list->bytes.items + list->bytes.count, name.data(), name.size());
+  list->bytes.count += name.size();
+  list->ends.items[list->ends.count++] = static_cast<std::uint32_t>(list->bytes.count);
 }

@@ -27,7 +27,7 @@ bool names_folder(const char* path) {
 }  // namespace
 
 DirectoryStream* open_directory(const char* path) {
-  // Zeroed, so that every byte of the entry's name can be read.
+  // Zeroed, so that every byte of the record can be read.
   auto* stream = new (std::nothrow) DirectoryStream();
   if (stream == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -71,13 +71,18 @@ DirectoryEntry* read_directory(DirectoryStream* stream) {
     stream->search_handle = INVALID_HANDLE_VALUE;
     return nullptr;
   }
-  // A bounded copy that, unlike strncpy, does not pad the rest of the name.
   DirectoryEntry& entry = stream->entry;
   const char* found = entry.find_data.cFileName;
   const void* end = std::memchr(found, '\0', sizeof entry.find_data.cFileName);
-  std::size_t length = end ? static_cast<const char*>(end) - found : sizeof entry.find_data.cFileName;
-  std::memcpy(entry.name, found, length);
-  entry.name[length] = '\0';
+  if (end != nullptr) {
+    entry.name = found;
+    entry.length = static_cast<std::size_t>(static_cast<const char*>(end) - found);
+  } else {
+    std::memcpy(entry.cut, found, sizeof entry.find_data.cFileName);
+    entry.cut[sizeof entry.find_data.cFileName] = '\0';
+    entry.name = entry.cut;
+    entry.length = sizeof entry.find_data.cFileName;
+  }
   return &entry;
 }
 

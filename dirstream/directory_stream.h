@@ -2,14 +2,19 @@
 // search: open it on a path, read it until it yields none, close it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "find_file.h"
 
 // The current entry of a stream.
 struct DirectoryEntry {
-  char name[MAX_PATH + 1];      // always terminated, at most 260 characters
+  // Always terminated, at most 260 characters: the record's own name, or
+  // `cut` when the record held no NUL.
+  const char* name;
+  std::size_t length;           // of `name`
   WIN32_FIND_DATAA find_data;   // as the search last filled it
+  char cut[MAX_PATH + 1];
 };
 
 // One open enumeration. Created by open_directory, released by

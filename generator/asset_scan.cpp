@@ -78,7 +78,7 @@ bool scan_directory(const char* path, AssetLists* assets, Echo* echo) {
   ScannedDirectory& here = assets->directories.back();
   bool nearly_full = false;
   while (const DirectoryEntry* entry = read_directory(stream.get())) {
-    const std::string_view name(entry->name, std::strlen(entry->name));
+    const std::string_view name(entry->name, entry->length);
     echo_name(echo, name);
     classify_entry(name, assets);
     // A name the record may have cut: within a character (up to 4 bytes) of its room.

@@ -37,7 +37,7 @@ void write_piece(Echo* echo) {
 
 Echo start_echo(std::FILE* out) { return Echo{out, false, false, 0, nullptr}; }
 
-void echo_name(Echo* echo, std::string_view name) {
+void echo_name_past_piece(Echo* echo, std::string_view name) {
   if (echo->stopped) return;
   if (echo->piece == nullptr) echo->piece.reset(new char[echo_piece_size]);
   const std::size_t length = name.size();

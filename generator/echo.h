@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -24,11 +25,23 @@ struct Echo {
 // An echo to `out`, with nothing waiting; it allocates nothing.
 Echo start_echo(std::FILE* out);
 
+// echo_name for a name that the piece at hand cannot take: the first name,
+// one past a full piece, or any once the echo stopped.
+void echo_name_past_piece(Echo* echo, std::string_view name);
+
 // Adds `name` and a line feed, as "%s\n" would; they are written when the
 // next name does not fit in the piece, or at finish_echo. A name is never
 // cut across pieces, so that a writer that converts text gets whole names.
 // Out of memory for the piece is std::bad_alloc.
-void echo_name(Echo* echo, std::string_view name);
+inline void echo_name(Echo* echo, std::string_view name) {
+  if (echo->piece != nullptr && !echo->stopped && name.size() < echo_piece_size - echo->used) {
+    std::memcpy(echo->piece.get() + echo->used, name.data(), name.size());
+    echo->piece[echo->used + name.size()] = '\n';
+    echo->used += name.size() + 1;
+    return;
+  }
+  echo_name_past_piece(echo, name);
+}
 
 // Writes what waits and flushes the stream. Returns false when the echo
 // failed (reported once); a reader that closed the pipe early is not a

@@ -24,17 +24,16 @@ struct Search {
   NameBlocks names;
   GrowingArray<SortableName> order;  // grows without copying, see growing_array.h
   std::size_t next = 0;
+  // "." and "..", which lead as the Windows search yields them, are kept
+  // out of the sort: whether the folder listed each, and how far handing
+  // them out has come.
+  bool dot = false;
+  bool dot_dot = false;
+  unsigned dots_out = 0;
   // Why the listing stopped short (errno), told once the names read before
   // it are handed out, as a search that fails partway tells it.
   int read_error = 0;
 };
-
-// "." and ".." lead, as the Windows search yields them.
-int rank(const char* name) {
-  if (std::strcmp(name, ".") == 0) return 0;
-  if (std::strcmp(name, "..") == 0) return 1;
-  return 2;
-}
 
 // Reads every entry; a listing that fails after some entries keeps them and
 // its reason. Returns false when not one entry could be read.
@@ -44,29 +43,24 @@ bool read_listing(DIR* dir, Search* search) {
     const dirent* entry = readdir(dir);
     if (entry == nullptr) {
       search->read_error = errno;
-      return errno == 0 || search->order.count > 0;
+      return errno == 0 || search->order.count > 0 || search->dot || search->dot_dot;
     }
-    const SortableName kept = keep_name(&search->names, entry->d_name, std::strlen(entry->d_name));
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+      (name[1] == '\0' ? search->dot : search->dot_dot) = true;
+      continue;
+    }
+    const SortableName kept = keep_name(&search->names, name, std::strlen(name));
     append(&search->order, &kept, 1);
   }
 }
 
-void sort_listing(Search* search) {
-  SortableName* const begin = search->order.items;
-  SortableName* const end = begin + search->order.count;
-  // In place: the sort below decides the order of the rest anyway.
-  SortableName* const leaders = std::partition(begin, end, [&](const SortableName& n) {
-    return rank(kept_bytes(search->names, n)) < 2;
-  });
-  std::sort(begin, leaders, [&](const SortableName& a, const SortableName& b) {
-    return rank(kept_bytes(search->names, a)) < rank(kept_bytes(search->names, b));
-  });
-  sort_in_ntfs_order(search->names, leaders, static_cast<std::size_t>(end - leaders));
-}
-
 // How many entries ahead hand_out asks for a name: the sorted order jumps
-// all over the blocks, and a name read unannounced is a cache miss.
+// all over the blocks, and a name read unannounced is a cache miss. The
+// names of a listing of fewer entries than `read_ahead_from` were written
+// so lately that they are still in the cache.
 constexpr std::size_t read_ahead = 16;
+constexpr std::size_t read_ahead_from = 8192;
 
 // As much of a name as the record holds, in whole characters, as Windows
 // cuts one that does not fit (a byte that is not part of UTF-8 counts as a
@@ -86,12 +80,25 @@ std::size_t fitting_length(const char* name, std::size_t length) {
 // Hands out the next entry, cut to fit the record if it must be; the scan
 // finds such a name again by list_names_too_long (code_page.h) and tells it.
 bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
+  while (search->dots_out < 2) {
+    const unsigned dots = ++search->dots_out;
+    if (dots == 1 ? search->dot : search->dot_dot) {
+      std::memcpy(data->cFileName, "..", dots);
+      data->cFileName[dots] = '\0';
+      return true;
+    }
+  }
   if (search->next >= search->order.count) return false;
-  if (search->next + read_ahead < search->order.count) {
+  if (search->order.count >= read_ahead_from && search->next + read_ahead < search->order.count) {
     __builtin_prefetch(kept_bytes(search->names, search->order.items[search->next + read_ahead]));
   }
   const SortableName& listed = search->order.items[search->next++];
   const char* name = kept_bytes(search->names, listed);
+  if (listed.length < MAX_PATH) {
+    // With the NUL that ends it in the blocks.
+    std::memcpy(data->cFileName, name, listed.length + 1);
+    return true;
+  }
   const std::size_t length = fitting_length(name, listed.length);
   std::memcpy(data->cFileName, name, length);
   data->cFileName[length] = '\0';
@@ -123,7 +130,7 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
   int reason = search == nullptr ? ENOMEM : errno;
   dir.reset();
   if (listed) {
-    sort_listing(search.get());
+    sort_in_ntfs_order(search->names, search->order.items, search->order.count);
     // A listing with no entry at all is a search that found nothing.
     if (hand_out(search.get(), data)) return search.release();
     reason = ENOENT;

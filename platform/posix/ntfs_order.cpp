@@ -59,6 +59,12 @@ bool comes_before(const NameBlocks& blocks, const SortableName& a, const Sortabl
     const std::size_t shorter = std::min(a.length, b.length);
     while (start + word_size <= shorter && word_at(x + start) == word_at(y + start)) start += word_size;
     while (start < shorter && x[start] == y[start]) ++start;
+    // Two bytes of ASCII begin a unit each, whatever came before them in
+    // both names alike: where their upper cases differ, they decide.
+    if (start < shorter && static_cast<unsigned char>(x[start]) < 0x80 && static_cast<unsigned char>(y[start]) < 0x80) {
+      const char u = ascii_upper(x[start]), v = ascii_upper(y[start]);
+      if (u != v) return u < v;
+    }
     const auto continues = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; };
     while (start > 0 && (continues(x[start]) || continues(y[start]))) --start;
     int by_folded = compare_units(x, a.length, y, b.length, true, start);
@@ -77,79 +83,36 @@ bool comes_before(const NameBlocks& blocks, const SortableName& a, const Sortabl
   return std::memcmp(x, y, a.length) < 0;
 }
 
-// A lambda rather than a function, so that the sorts inline it.
-const auto key_before = [](const SortableName& a, const SortableName& b) {
-  return a.key[0] != b.key[0] ? a.key[0] < b.key[0] : a.key[1] < b.key[1];
-};
-
 // Byte `place` (0 to 15) of a key, in the order the key compares.
 unsigned key_byte(const SortableName& name, unsigned place) {
   return static_cast<unsigned>(name.key[place / word_size] >> (56 - 8 * (place % word_size))) & 0xff;
 }
 
-// Below this many names a comparison sort beats another pass of buckets.
-constexpr std::size_t few_names = 64;
+// Up to this many names, insertion beats another pass of buckets.
+constexpr std::size_t few_names = 32;
 
-// Names still to be sorted by their keys from byte `place` on.
+// Names in order by insertion: a run this short is nearly all the cost of
+// its comparisons.
+void sort_by_insertion(const NameBlocks& blocks, SortableName* names, std::size_t count) {
+  for (std::size_t i = 1; i < count; ++i) {
+    const SortableName moving = names[i];
+    std::size_t j = i;
+    for (; j > 0 && comes_before(blocks, moving, names[j - 1]); --j) names[j] = names[j - 1];
+    names[j] = moving;
+  }
+}
+
+// Names still to be sorted by their keys from byte `place` on; from byte 16
+// on, their keys are equal.
 struct KeyRun {
   SortableName* names;
   std::size_t count;
   unsigned place;
 };
 
-// Sorts a run by its keys' byte `place` (a radix sort of the most
-// significant byte first, moving the names into their buckets in place), and
-// leaves each bucket that the next bytes must still sort in `pending`. Byte 0
-// ends a key: the names in its bucket have equal keys from there on.
-void sort_run_by_key_byte(KeyRun run, GrowingArray<KeyRun>* pending) {
-  SortableName* const names = run.names;
-  const std::size_t count = run.count;
-  unsigned place = run.place;
-  while (count >= few_names && place < 2 * word_size) {
-    std::size_t starts[257] = {};
-    for (std::size_t i = 0; i < count; ++i) ++starts[key_byte(names[i], place) + 1];
-    if (starts[key_byte(names[0], place) + 1] == count) {
-      // One bucket holds them all: nothing to move at this byte.
-      if (key_byte(names[0], place) == 0) return;
-      ++place;
-      continue;
-    }
-    for (unsigned b = 0; b < 256; ++b) starts[b + 1] += starts[b];
-    std::size_t next[256];
-    std::memcpy(next, starts, sizeof next);
-    for (unsigned b = 0; b < 256; ++b) {
-      while (next[b] < starts[b + 1]) {
-        // Carry the name at the bucket's next place to its own bucket, and
-        // the one found there on, until one belongs here.
-        SortableName moving = names[next[b]];
-        for (unsigned d = key_byte(moving, place); d != b; d = key_byte(moving, place)) {
-          std::swap(moving, names[next[d]++]);
-        }
-        names[next[b]++] = moving;
-      }
-    }
-    for (unsigned b = 1; b < 256; ++b) {
-      const KeyRun bucket{names + starts[b], starts[b + 1] - starts[b], place + 1};
-      if (bucket.count > 1) append(pending, &bucket, 1);
-    }
-    return;
-  }
-  if (place < 2 * word_size) std::sort(names, names + count, key_before);
-}
-
-// Sorts names by their keys, a byte at a time from the first, so that the
-// many names sharing a start are not compared over and over. The runs left
-// wait on the heap rather than in a recursion: each byte's counts take 4 KiB
-// of stack, and sixteen of them would not fit in a small one (ulimit -s 64).
-void sort_by_key_bytes(SortableName* names, std::size_t count) {
-  GrowingArray<KeyRun> pending;
-  const KeyRun all{names, count, 0};
-  append(&pending, &all, 1);
-  while (pending.count > 0) {
-    --pending.count;
-    sort_run_by_key_byte(pending.items[pending.count], &pending);
-  }
-}
+// From this many names outside ASCII that tie on their keys, making each
+// name's whole folded form once beats decoding the names at every comparison.
+constexpr std::size_t whole_forms_least = 64;
 
 // A long run of names outside ASCII that tie on their keys: each name's
 // whole folded form is made once, and the forms compared as bytes, rather
@@ -181,38 +144,50 @@ void sort_by_whole_forms(const NameBlocks& blocks, SortableName* names, std::siz
   for (std::size_t i = 0; i < count; ++i) names[i] = formed.items[i].name;
 }
 
+// A run of names whose keys are equal, by the whole names.
+void sort_ties(const NameBlocks& blocks, SortableName* names, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) __builtin_prefetch(kept_bytes(blocks, names[i]));
+  if (count >= whole_forms_least && !std::all_of(names, names + count, [](const SortableName& n) { return n.only_ascii; })) {
+    sort_by_whole_forms(blocks, names, count);
+  } else {
+    std::sort(names, names + count, [&](const SortableName& a, const SortableName& b) { return comes_before(blocks, a, b); });
+  }
+}
+
+// Starts the block a name of `size` bytes goes in, unless the name would not
+// fit in one or would start past what a record can count.
+void start_block(NameBlocks* blocks, std::size_t size) {
+  if (size > name_block_size || blocks->blocks.size() * name_block_size > kept_names_most) throw std::bad_alloc();
+  // Owned before the list grows, which may run out of memory too.
+  std::unique_ptr<char[]> block(new char[name_block_size]);
+  blocks->blocks.push_back(std::move(block));
+  blocks->used = 0;
+}
+
 }  // namespace
 
 SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length) {
   const std::size_t size = padded_size(length);
-  const bool new_block = blocks->used + size > name_block_size;
-  const std::size_t offset = (blocks->blocks.size() - (new_block ? 0 : 1)) * name_block_size +
-                             (new_block ? 0 : blocks->used);
+  if (size > name_block_size - blocks->used) start_block(blocks, size);
+  const std::size_t offset = (blocks->blocks.size() - 1) * name_block_size + blocks->used;
   // A record counts its place in 32 bits: a listing that outgrows them (4 GiB
   // of names in one folder) is out of memory, never a wrong name.
-  if (size > name_block_size || offset > kept_names_most) throw std::bad_alloc();
-  if (new_block) {
-    // Owned before the list grows, which may run out of memory too.
-    std::unique_ptr<char[]> block(new char[name_block_size]);
-    blocks->blocks.push_back(std::move(block));
-    blocks->used = 0;
-  }
+  if (offset > kept_names_most) throw std::bad_alloc();
+  char* const bytes = blocks->blocks.back().get() + blocks->used;
   blocks->used += size;
-  SortableName kept{{0, 0}, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), 1};
-  char* bytes = blocks->blocks.back().get() + (offset % name_block_size);
-  std::memset(bytes + size - word_size, 0, word_size);
+  const std::uint64_t nul = 0;
+  std::memcpy(bytes + size - word_size, &nul, word_size);
   std::memcpy(bytes, name, length);
-  std::uint64_t bytes_or = 0;
-  for (std::size_t i = 0; i < size; i += word_size) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + i, sizeof word);
-    bytes_or |= word;
-  }
-  kept.only_ascii = (bytes_or & high_bits) == 0;
-  if (kept.only_ascii) {
-    kept.key[0] = ascii_upper_word(word_at(bytes));
-    kept.key[1] = length >= word_size ? ascii_upper_word(word_at(bytes + word_size)) : 0;
+  const std::uint64_t first = word_at(bytes);
+  const std::uint64_t second = size > word_size ? word_at(bytes + word_size) : 0;
+  std::uint64_t bytes_or = first | second;
+  for (std::size_t i = 2 * word_size; i < size; i += word_size) bytes_or |= word_at(bytes + i);
+  SortableName kept{{0, 0}, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), 1};
+  if ((bytes_or & high_bits) == 0) {
+    kept.key[0] = ascii_upper_word(first);
+    kept.key[1] = ascii_upper_word(second);
   } else {
+    kept.only_ascii = 0;
     // The key holds the form's first 16 bytes, padded with NULs.
     unsigned char form[2 * word_size + 2] = {};
     write_folded_form(bytes, length, 2 * word_size, form);
@@ -223,21 +198,80 @@ SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length)
 }
 
 void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size_t count) {
-  SortableName* const end = names + count;
-  // By the keys alone first, which never reads the blocks; then each run of
-  // equal keys by the whole names, read once and compared in the cache.
-  sort_by_key_bytes(names, count);
-  for (SortableName* run = names; run != end;) {
-    SortableName* run_end = std::find_if(run + 1, end, [&](const SortableName& n) { return key_before(*run, n); });
-    if (run_end - run > 1) {
-      for (SortableName* n = run; n != run_end; ++n) __builtin_prefetch(kept_bytes(blocks, *n));
-      if (std::all_of(run, run_end, [](const SortableName& n) { return n.only_ascii; }) ||
-          static_cast<std::size_t>(run_end - run) < few_names) {
-        std::sort(run, run_end, [&](const SortableName& a, const SortableName& b) { return comes_before(blocks, a, b); });
+  // Each pass moves a run's names into buckets by the first byte of their
+  // keys that differs among them, so that bytes the names share cost one
+  // look, and only the buckets that byte's values span are counted. The runs
+  // left wait on the heap rather than in a recursion, which a small stack
+  // (ulimit -s 64) would not hold for every byte of the keys.
+  std::uint32_t sizes[256] = {};  // zero between passes
+  GrowingArray<KeyRun> pending;
+  KeyRun run{names, count, 0};
+  for (;;) {
+    if (run.count <= few_names) {
+      sort_by_insertion(blocks, run.names, run.count);
+    } else if (run.place >= 2 * word_size) {
+      sort_ties(blocks, run.names, run.count);
+    } else {
+      SortableName* const here = run.names;
+      const std::size_t n = run.count;
+      unsigned place = run.place;
+      unsigned low = 255, high = 0;
+      for (;;) {
+        // The names share every byte before `place`.
+        for (std::size_t i = 0; i < n; ++i) {
+          const unsigned b = key_byte(here[i], place);
+          ++sizes[b];
+          low = std::min(low, b);
+          high = std::max(high, b);
+        }
+        if (low != high) break;
+        sizes[low] = 0;
+        // One bucket holds them all: on to the first byte where they differ.
+        std::uint64_t differs[2] = {0, 0};
+        for (std::size_t i = 1; i < n; ++i) {
+          differs[0] |= here[i].key[0] ^ here[0].key[0];
+          differs[1] |= here[i].key[1] ^ here[0].key[1];
+        }
+        if (differs[0] == 0 && differs[1] == 0) break;
+        place = differs[0] != 0 ? static_cast<unsigned>(__builtin_clzll(differs[0])) / 8
+                                : word_size + static_cast<unsigned>(__builtin_clzll(differs[1])) / 8;
+        low = 255;
+        high = 0;
+      }
+      if (low == high) {
+        sort_ties(blocks, here, n);
       } else {
-        sort_by_whole_forms(blocks, run, static_cast<std::size_t>(run_end - run));
+        std::size_t next[256], end[256];
+        std::size_t at = 0;
+        for (unsigned b = low; b <= high; ++b) {
+          next[b] = at;
+          at += sizes[b];
+          end[b] = at;
+          sizes[b] = 0;
+        }
+        for (unsigned b = low; b <= high; ++b) {
+          while (next[b] < end[b]) {
+            // Carry the name at the bucket's next place to its own bucket,
+            // and the one found there on, until one belongs here.
+            SortableName moving = here[next[b]];
+            for (unsigned d = key_byte(moving, place); d != b; d = key_byte(moving, place)) {
+              std::swap(moving, here[next[d]++]);
+            }
+            here[next[b]++] = moving;
+          }
+        }
+        // Byte 0 ends a key: the names in its bucket have equal keys.
+        std::size_t start = 0;
+        for (unsigned b = low; b <= high; ++b) {
+          if (end[b] - start > 1) {
+            const KeyRun bucket{here + start, end[b] - start, static_cast<unsigned>(b == 0 ? 2 * word_size : place + 1)};
+            append(&pending, &bucket, 1);
+          }
+          start = end[b];
+        }
       }
     }
-    run = run_end;
+    if (pending.count == 0) return;
+    run = pending.items[--pending.count];
   }
 }
