@@ -62,14 +62,14 @@ bool equal_folded(std::string_view a, std::string_view b) {
   return ntfs_folded(a, a_room, &a_spare) == ntfs_folded(b, b_room, &b_spare);
 }
 
-// The hash of `text`, with a-z read as A-Z where `fold`; `seen` gets the
-// bits set in any byte.
-std::uint64_t word_hash(std::string_view text, bool fold, std::uint64_t* seen) {
+// The hash of `text`, with a-z read as A-Z; `seen` gets the bits set in
+// any byte.
+std::uint64_t word_hash(std::string_view text, std::uint64_t* seen) {
   std::uint64_t hash = text.size();
   for (std::size_t offset = 0; offset < text.size(); offset += 8) {
     const std::uint64_t word = word_at(text, offset);
     *seen |= word;
-    hash = (hash ^ (fold ? ascii_upper_word(word) : word)) * 0x9E3779B97F4A7C15u;
+    hash = (hash ^ ascii_upper_word(word)) * 0x9E3779B97F4A7C15u;
     hash ^= hash >> 32;
   }
   return hash;
@@ -79,17 +79,11 @@ std::uint64_t word_hash(std::string_view text, bool fold, std::uint64_t* seen) {
 // in ASCII is its bytes with a-z read as A-Z.
 std::uint64_t folded_hash(std::string_view name) {
   std::uint64_t seen = 0;
-  const std::uint64_t hash = word_hash(name, true, &seen);
+  const std::uint64_t hash = word_hash(name, &seen);
   if ((seen & high_bits) == 0) return hash;
   unsigned char room[form_room];
   std::string spare;
-  return word_hash(ntfs_folded(name, room, &spare), true, &seen);
-}
-
-// The hash of names equal byte for byte.
-std::uint64_t exact_hash(std::string_view name) {
-  std::uint64_t seen = 0;
-  return word_hash(name, false, &seen);
+  return word_hash(ntfs_folded(name, room, &spare), &seen);
 }
 
 // Open addressing over a table at most half full. A slot holds id + 1 in
@@ -188,21 +182,3 @@ std::vector<std::vector<std::uint32_t>> case_clash_groups(const NameList& pictur
   return groups;
 }
 
-std::vector<std::uint32_t> sounds_named_like_pictures(const NameList& pictures, const NameList& sounds) {
-  std::vector<std::uint32_t> found;
-  if (name_count(pictures) == 0 || name_count(sounds) == 0) return found;
-  NameTable table = name_table(name_count(pictures));
-  const auto picture = [&](std::uint32_t id) { return name_at(pictures, id); };
-  const auto sound = [&](std::uint32_t id) { return name_at(sounds, id); };
-  // Exact names only: no fold to make, even for names outside ASCII.
-  for_each_hashed(table, static_cast<std::uint32_t>(name_count(pictures)), picture, exact_hash,
-                  [&](std::uint32_t id, std::uint64_t hash) {
-                    find_or_add(&table, hash, id, [&](std::uint32_t other) { return picture(id) == picture(other); });
-                  });
-  for_each_hashed(table, static_cast<std::uint32_t>(name_count(sounds)), sound, exact_hash,
-                  [&](std::uint32_t id, std::uint64_t hash) {
-                    const auto same = [&](std::uint32_t other) { return sound(id) == picture(other); };
-                    if (find_or_add(&table, hash, no_id, same) != no_id) found.push_back(id);
-                  });
-  return found;
-}

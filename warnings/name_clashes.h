@@ -22,7 +22,3 @@ inline std::string_view asset_name(const NameList& pictures, const NameList& sou
 // Costs four bytes per table slot, two or more slots per asset, while it runs.
 std::vector<std::vector<std::uint32_t>> case_clash_groups(const NameList& pictures, const NameList& sounds);
 
-// The sounds, by index in order, whose asset name is also the exact name of a
-// picture. Their field is embed_NAME$mp3, so that the two do not clash.
-// Costs four bytes per table slot, two or more slots per picture, while it runs.
-std::vector<std::uint32_t> sounds_named_like_pictures(const NameList& pictures, const NameList& sounds);

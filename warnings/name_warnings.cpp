@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ascii_case.h"
@@ -540,7 +541,7 @@ std::string_view plain_directory(std::string_view directory) {
 
 bool is_data_directory(std::string_view directory) { return plain_directory(directory) == "data"; }
 
-void report_name_warnings(const AssetLists& assets) {
+std::vector<std::uint32_t> report_name_warnings(const AssetLists& assets) {
   // Every sound named like a picture is in a group with it, so the groups
   // tell which sounds have the field embed_NAME$mp3.
   std::vector<std::vector<std::uint32_t>> groups = case_clash_groups(assets.picture_names, assets.sound_names);
@@ -565,4 +566,8 @@ void report_name_warnings(const AssetLists& assets) {
   for (const std::vector<std::uint32_t>& group : groups) warn_about_group(assets, namings, group, told);
   for (const FieldClash& clash : apart) warn_about_field(assets, namings, clash);
   flush_warnings();
+  // By index among the sounds, for the class.
+  const auto picture_count = static_cast<std::uint32_t>(name_count(assets.picture_names));
+  for (std::uint32_t& id : fields.renamed) id -= picture_count;
+  return std::move(fields.renamed);
 }

@@ -67,16 +67,6 @@ TEST(CaseClashGroups, FindsThePlantedClashesAmongManyNames) {
   EXPECT_EQ(case_clash_groups(name_list(pictures), name_list(sounds)), expected);
 }
 
-// Among many names, the sounds named exactly like a picture, and only those.
-TEST(SoundsNamedLikePictures, FindsExactNamesOnly) {
-  Names pictures = {"", "Jet"};
-  for (int i = 0; i < 20000; ++i) pictures.push_back("tile_" + std::to_string(i * 7919 % 100003));
-  const Names sounds = {"tile_0", "", "jet", "tile_7919", "tile_", "TILE_15838", "tile_0"};
-  const std::vector<std::uint32_t> expected = {0, 1, 3, 6};
-  EXPECT_EQ(sounds_named_like_pictures(name_list(pictures), name_list(sounds)), expected);
-  EXPECT_TRUE(sounds_named_like_pictures(name_list({}), name_list(sounds)).empty());
-}
-
 TEST(AssetName, NumbersPicturesFirst) {
   const NameList pictures = name_list({"a", "b"});
   const NameList sounds = name_list({"c"});
