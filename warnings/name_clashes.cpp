@@ -118,7 +118,7 @@ void add_names_with_untaken_bytes(const NameList& list, std::uint32_t first_id, 
   const std::uint32_t* const ends = list.ends.items;
   const std::size_t count = list.ends.count;
   const auto untaken = [](unsigned char byte) { return byte < 0x80 && !ascii_taken_by_both(byte); };
-  constexpr std::size_t block = 64;
+  constexpr std::size_t block = 256;
   std::size_t next = 0;  // the first name not looked into yet
   for (std::size_t begin = 0; begin < size; begin += block) {
     const std::size_t end = std::min(size, begin + block);
@@ -254,27 +254,29 @@ unsigned high_byte_count(std::uint64_t word) {
   std::size_t offset = 0;
   for (; size - offset >= 8; offset += 8) std::memcpy(form + offset, name.data() + offset, 8);
   store_word(form + offset, last_word);  // zeros after the end
-  std::size_t high_bytes = 0;  // in the name
-  std::size_t read = 0;        // in its characters
+  // The bytes of 0x80 and above less those of the characters read (modulo
+  // the size's range on the way): at the end, the bytes of no character,
+  // which are no UTF-8 either.
+  std::size_t untaken = 0;
   unsigned flags = 0;
+  const std::string_view copy(form, size);  // its bytes as yet unchanged from where a character starts
   CharacterFacts other;
   for (offset = 0; offset < size; offset += 8) {
     const std::uint64_t word = load_word(form + offset);
-    high_bytes += high_byte_count(word);
+    untaken += high_byte_count(word);
     for (std::uint64_t firsts = word & word << 1 & high_bits; firsts != 0; firsts &= firsts - 1) {
       const std::size_t at = offset + static_cast<std::size_t>(__builtin_ctzll(firsts)) / 8;
       unsigned char* const bytes_at = reinterpret_cast<unsigned char*>(form) + at;
       const std::uint32_t four = load_four(bytes_at);
       // Three bytes from a first byte of 0xE0 or more, else two.
       const std::uint32_t mask = 0xFFFFu | (((four & 0xFF) + 0x20) >> 8) * 0xFF0000u;
-      const CharacterFacts* c = character_facts(name, at, four & mask, cache, &other);
-      read += c->length;
+      const CharacterFacts* c = character_facts(copy, at, four & mask, cache, &other);
+      untaken -= c->length;
       flags |= c->flags;
       if ((c->flags & patched) != 0) store_four(bytes_at, c->upper | (four & ~mask));
     }
   }
-  // A byte of 0x80 to 0xBF that no character took is no UTF-8 either.
-  if (read != high_bytes) flags |= to_check | whole_form;
+  if (untaken != 0) flags |= to_check | whole_form;
   facts.to_check = (flags & to_check) != 0;
   if ((flags & whole_form) != 0) {
     unsigned char room[form_room];
