@@ -251,9 +251,10 @@ unsigned high_byte_count(std::uint64_t word) {
   // where that takes as many bytes: the copy is then the folded form, as
   // far as the hash reads it.
   char form[form_room + 8];
-  std::size_t offset = 0;
-  for (; size - offset >= 8; offset += 8) std::memcpy(form + offset, name.data() + offset, 8);
-  store_word(form + offset, last_word);  // zeros after the end
+  const std::size_t whole_words = size & ~std::size_t{7};
+  std::memcpy(form, name.data(), whole_words);
+  store_word(form + whole_words, last_word);  // zeros after the end
+  const char* const form_end = form + size;
   // The bytes of 0x80 and above less those of the characters read (modulo
   // the size's range on the way): at the end, the bytes of no character,
   // which are no UTF-8 either.
@@ -261,12 +262,13 @@ unsigned high_byte_count(std::uint64_t word) {
   unsigned flags = 0;
   const std::string_view copy(form, size);  // its bytes as yet unchanged from where a character starts
   CharacterFacts other;
-  for (offset = 0; offset < size; offset += 8) {
-    const std::uint64_t word = load_word(form + offset);
+  for (char* in_form = form; in_form < form_end; in_form += 8) {
+    const std::uint64_t word = load_word(in_form);
     untaken += high_byte_count(word);
     for (std::uint64_t firsts = word & word << 1 & high_bits; firsts != 0; firsts &= firsts - 1) {
-      const std::size_t at = offset + static_cast<std::size_t>(__builtin_ctzll(firsts)) / 8;
-      unsigned char* const bytes_at = reinterpret_cast<unsigned char*>(form) + at;
+      unsigned char* const bytes_at =
+          reinterpret_cast<unsigned char*>(in_form) + static_cast<unsigned>(__builtin_ctzll(firsts)) / 8;
+      const auto at = static_cast<std::size_t>(bytes_at - reinterpret_cast<unsigned char*>(form));
       const std::uint32_t four = load_four(bytes_at);
       // Three bytes from a first byte of 0xE0 or more, else two.
       const std::uint32_t mask = 0xFFFFu | (((four & 0xFF) + 0x20) >> 8) * 0xFF0000u;
@@ -284,7 +286,7 @@ unsigned high_byte_count(std::uint64_t word) {
     facts.hash = form_hash(ntfs_folded(name, room, &spare));
   } else if ((flags & patched) != 0) {
     std::uint64_t hash = size;
-    for (offset = 0; offset < size; offset += 8) hash = mixed(hash, load_word(form + offset));
+    for (const char* in_form = form; in_form < form_end; in_form += 8) hash = mixed(hash, load_word(in_form));
     facts.hash = hash;
   }
   return facts;
@@ -299,21 +301,19 @@ unsigned high_byte_count(std::uint64_t word) {
   const char* const name = list.bytes.items + (end - size);
   std::uint64_t hash = size;
   std::uint64_t seen = 0;
-  std::size_t offset = 0;
-  for (; size - offset >= 8; offset += 8) {
-    const std::uint64_t word = load_word(name + offset);
+  const char* const name_end = name + size;
+  const char* at = name;
+  for (; name_end - at >= 8; at += 8) {
+    const std::uint64_t word = load_word(at);
     seen |= word;
     hash = mixed(hash, word);
   }
   std::uint64_t last_word = 0;
-  if (offset < size) {
-    const std::size_t left = size - offset;
+  if (const auto left = static_cast<std::size_t>(name_end - at)) {
     if (end >= 8) {
-      last_word = load_word(list.bytes.items + end - 8) >> (8 * (8 - left));
+      last_word = load_word(name_end - 8) >> (8 * (8 - left));
     } else {
-      for (std::size_t i = 0; i < left; ++i) {
-        last_word |= std::uint64_t{static_cast<unsigned char>(name[offset + i])} << (8 * i);
-      }
+      for (std::size_t i = 0; i < left; ++i) last_word |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
     }
     seen |= last_word;
     hash = mixed(hash, last_word);
