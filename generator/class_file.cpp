@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "diagnostics.h"
-#include "name_clashes.h"
 #include "replace_file.h"
 #include "system.h"
 
@@ -216,14 +215,14 @@ bool write_to_replacement(void* context, const char* bytes, std::size_t length) 
   return write_replacement(static_cast<ReplacementFile*>(context), bytes, length);
 }
 
-bool write_class_text(const TextSink& sink, const NameList& picture_names, const NameList& sound_names) {
+bool write_class_text(const TextSink& sink, const NameList& picture_names, const NameList& sound_names,
+                      const std::vector<std::uint32_t>& renamed) {
   const std::size_t size = std::max<std::size_t>(sink.piece_size, 1);
   ClassOutput out{sink, std::unique_ptr<char[]>(new char[size]), size, 0, false};
   put(&out, file_start);
   put_each<picture_field_line>(&out, picture_names);
   put(&out, after_picture_fields);
   // A sound of a picture's name gets a field of its own: the two would clash.
-  const std::vector<std::uint32_t> renamed = sounds_named_like_pictures(picture_names, sound_names);
   put_each<sound_field_line>(&out, sound_names, renamed, sound_field_suffix);
   put(&out, load_pic_start);
   put_each<picture_entry_line>(&out, picture_names);
@@ -235,14 +234,14 @@ bool write_class_text(const TextSink& sink, const NameList& picture_names, const
 }
 
 bool write_class_file(const char* path, const NameList& picture_names, const NameList& sound_names,
-                      WriteFunction write) {
+                      const std::vector<std::uint32_t>& renamed, WriteFunction write) {
   std::string why;
   ReplacementFile* const file = begin_replacement(path, &why);
   if (file == nullptr) return report_unwritten(path, why);
   FileWrite file_write{write, file, {}};
   bool written = false;
   try {
-    written = write_class_text(TextSink{write_recording_failure, &file_write}, picture_names, sound_names);
+    written = write_class_text(TextSink{write_recording_failure, &file_write}, picture_names, sound_names, renamed);
   } catch (...) {
     // Out of memory: no temporary file may outlive the run.
     abandon_replacement(file);

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "asset_scan.h"
 #include "field_names.h"
@@ -39,9 +41,12 @@ bool write_to_replacement(void* context, const char* bytes, std::size_t length);
 
 // Writes the whole class text to `sink`, from templates in which each "%s"
 // stands for the asset name: names are arguments, never part of a template.
-// A sound named like a picture has the field embed_NAME$mp3.
-// Returns false at the first write that fails, and writes nothing after it.
-bool write_class_text(const TextSink& sink, const NameList& picture_names, const NameList& sound_names);
+// The sounds `renamed` lists (by index in order: those named like a
+// picture, as report_name_warnings gives them) have the field
+// embed_NAME$mp3. Returns false at the first write that fails, and writes
+// nothing after it.
+bool write_class_text(const TextSink& sink, const NameList& picture_names, const NameList& sound_names,
+                      const std::vector<std::uint32_t>& renamed);
 
 // Replaces `path` with the class text, all or nothing: on any failure the
 // previous file stays as it was, the failure is reported and false returned.
@@ -50,4 +55,4 @@ bool write_class_text(const TextSink& sink, const NameList& picture_names, const
 // std::bad_alloc, with the temporary file removed and the previous file as
 // it was.
 bool write_class_file(const char* path, const NameList& picture_names, const NameList& sound_names,
-                      WriteFunction write = write_to_replacement);
+                      const std::vector<std::uint32_t>& renamed, WriteFunction write = write_to_replacement);

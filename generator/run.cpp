@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -50,7 +51,7 @@ ExitStatus run_as3embed(int argc, char** argv, std::FILE* echo_out) {
       if (!scan_directory(path, &assets, &echo)) status = exit_incomplete;
     }
     if (!finish_echo(&echo)) status = exit_incomplete;
-    report_name_warnings(assets);
+    const std::vector<std::uint32_t> renamed = report_name_warnings(assets);
 
     // A typo in the folder's name must not empty a good class.
     if (assets.directories.empty()) {
@@ -58,7 +59,9 @@ ExitStatus run_as3embed(int argc, char** argv, std::FILE* echo_out) {
       return exit_not_written;
     }
     doing = "writing";
-    if (!write_class_file(class_file_name, assets.picture_names, assets.sound_names)) status = exit_not_written;
+    if (!write_class_file(class_file_name, assets.picture_names, assets.sound_names, renamed)) {
+      status = exit_not_written;
+    }
     return status;
   } catch (const std::bad_alloc&) {
     return out_of_memory(&assets, &echo, doing);

@@ -79,14 +79,24 @@ unsigned compilers_clashing(const FieldReading& reading) {
          (reading.same_field_as[1] != no_asset ? royale_compiler : 0u);
 }
 
-std::vector<FieldReading> read_fields(const AssetLists& assets, const std::vector<std::uint32_t>& renamed) {
+std::vector<FieldReading> read_fields(const AssetLists& assets, const std::vector<std::uint32_t>& renamed,
+                                      const std::vector<std::uint32_t>& to_check) {
   std::vector<FieldReading> readings;
-  for_each_field(assets, renamed, [&](std::uint32_t id, std::string_view field) {
-    const NameCheck check = check_asset_name(field);
-    if (check.fault != NameFault::none || compilers_ending_early(check, field) != 0) {
+  auto next_renamed = renamed.begin();
+  std::string field;
+  for (std::uint32_t id : to_check) {
+    next_renamed = std::lower_bound(next_renamed, renamed.end(), id);
+    std::string_view text = asset_name(assets.picture_names, assets.sound_names, id);
+    if (next_renamed != renamed.end() && *next_renamed == id) {
+      field.assign(text);
+      field += sound_field_suffix;
+      text = field;
+    }
+    const NameCheck check = check_asset_name(text);
+    if (check.fault != NameFault::none || compilers_ending_early(check, text) != 0) {
       readings.push_back(FieldReading{id, check, {no_asset, no_asset}, {0, 0}});
     }
-  });
+  }
   for (unsigned compiler : {flex_compiler, royale_compiler}) {
     find_clashes_of_early_ends(assets, renamed, compiler, &readings);
   }

@@ -34,6 +34,8 @@ std::string field_text(const AssetLists& assets, const std::vector<std::uint32_t
 unsigned compilers_clashing(const FieldReading& reading);
 
 // The assets whose field a compiler rejects or ends early, by id. Checks
-// every field once, and goes through all of them again, once per compiler,
-// only when some field is ended early.
-std::vector<FieldReading> read_fields(const AssetLists& assets, const std::vector<std::uint32_t>& renamed);
+// the fields of `to_check` (by id in order: NameSurvey::names_to_check, as
+// no other field can be at fault), and goes through all fields again, once
+// per compiler, only when some field is ended early.
+std::vector<FieldReading> read_fields(const AssetLists& assets, const std::vector<std::uint32_t>& renamed,
+                                      const std::vector<std::uint32_t>& to_check);

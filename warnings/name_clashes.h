@@ -1,5 +1,6 @@
-// Finding asset names that clash: equal, or one file on NTFS, which reads
-// names through its upper-case table (upcase_table.h).
+// One pass over every asset name: the names that clash (equal, or one file
+// on NTFS, which reads names through its upper-case table, upcase_table.h),
+// and those the other warnings are to look at.
 #pragma once
 
 #include <cstdint>
@@ -15,14 +16,22 @@ inline std::string_view asset_name(const NameList& pictures, const NameList& sou
   return id < picture_count ? name_at(pictures, id) : name_at(sounds, id - picture_count);
 }
 
-// Every group of two or more assets whose names NTFS takes for one file
-// (equal once each UTF-16 unit is read through the upper-case table: a-z as
-// A-Z, but also U+00E4 as U+00C4), in the order of their first ids, each
-// group's ids in order.
-// Costs four bytes per table slot, two or more slots per asset, while it runs.
-std::vector<std::vector<std::uint32_t>> case_clash_groups(const NameList& pictures, const NameList& sounds);
+// What one pass over every asset name finds, for the warnings. Assets are
+// by id, in order.
+struct NameSurvey {
+  // Every group of two or more assets whose names NTFS takes for one file
+  // (equal once each UTF-16 unit is read through the upper-case table: a-z
+  // as A-Z, but also U+00E4 as U+00C4), in the order of their first ids.
+  std::vector<std::vector<std::uint32_t>> clash_groups;
+  // The assets whose name holds a byte below 0x80 other than a letter, a
+  // digit, '_' and '$', a byte that is not UTF-8 text, or a character that
+  // not both compilers take or that one reads as white space: the only
+  // names check_asset_name (name_rules.h) may find anything in, even with
+  // "$mp3" after them.
+  std::vector<std::uint32_t> names_to_check;
+  // The assets whose name ends in "$mp3" (sound_field_suffix).
+  std::vector<std::uint32_t> suffixed_names;
+};
 
-// The sounds, by index in order, whose asset name is also the exact name of a
-// picture. Their field is embed_NAME$mp3, so that the two do not clash.
-// Costs four bytes per table slot, two or more slots per picture, while it runs.
-std::vector<std::uint32_t> sounds_named_like_pictures(const NameList& pictures, const NameList& sounds);
+// Costs four bytes per table slot, two or more slots per asset, while it runs.
+NameSurvey survey_names(const NameList& pictures, const NameList& sounds);

@@ -14,9 +14,7 @@ struct AsciiNameTable {
 
 constexpr AsciiNameTable make_ascii_name_table() {
   AsciiNameTable table{};
-  for (int c = 0; c < 128; ++c) {
-    table.takes[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-  }
+  for (int c = 0; c < 128; ++c) table.takes[c] = ascii_taken_by_both(static_cast<unsigned char>(c));
   return table;
 }
 
@@ -121,6 +119,8 @@ bool breaks_quotes(std::uint32_t code_point) {
 }
 
 }  // namespace
+
+bool taken_plainly(std::uint32_t code_point) { return character_flags(code_point) == both_compilers; }
 
 unsigned compilers_taking(std::uint32_t code_point) { return character_flags(code_point) & both_compilers; }
 

@@ -50,3 +50,34 @@ unsigned compilers_taking(std::uint32_t code_point);
 // The compilers (CompilerFlag) that read `code_point` as white space in the
 // class text: it ends a field name, and a quoted string holds it.
 unsigned compilers_reading_space(std::uint32_t code_point);
+
+// Whether both compilers take `byte`, below 0x80, as it is in a name: a
+// letter, a digit, '_' or '$'. With no branch, so that a loop over many
+// bytes runs many at once.
+constexpr bool ascii_taken_by_both(unsigned char byte) {
+  unsigned taken = static_cast<unsigned char>(byte - '0') < 10 ? 1 : 0;
+  taken |= static_cast<unsigned char>((byte | 0x20) - 'a') < 26 ? 1 : 0;
+  taken |= byte == '_' ? 1 : 0;
+  taken |= byte == '$' ? 1 : 0;
+  return taken != 0;
+}
+
+// 0x80 in each byte of `word` that ascii_taken_by_both, and in each byte of
+// 0x80 or above; 0 in the others. Eight bytes at once, for the pass over
+// every name.
+constexpr std::uint64_t ascii_bytes_taken_by_both(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  const std::uint64_t low = word & (0x7F * ones);      // no carry can cross a byte below
+  const std::uint64_t capital = word & (0x5F * ones);  // a-z made A-Z, and the top bit cleared
+  const std::uint64_t letters = (capital + (0x80 - 'A') * ones) & ~(capital + (0x80 - 'Z' - 1) * ones);
+  const std::uint64_t digits = (low + (0x80 - '0') * ones) & ~(low + (0x80 - '9' - 1) * ones);
+  const std::uint64_t underscores = ~((low ^ '_' * ones) + 0x7F * ones);
+  const std::uint64_t dollars = ~((low ^ '$' * ones) + 0x7F * ones);
+  return (letters | digits | underscores | dollars | word) & (0x80 * ones);
+}
+
+// Whether both compilers take `code_point`, 0x80 or above, in a field name
+// and neither reads it as white space. A name whose characters are all
+// such, or ASCII ones that ascii_taken_by_both, leaves check_asset_name
+// nothing to find, even with "$mp3" after it.
+bool taken_plainly(std::uint32_t code_point);

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ascii_case.h"
@@ -253,18 +254,24 @@ void warn_about_entries(const AssetLists& assets, const Fields& fields, const Di
                                            : "xData.as embeds from data/ only, so the " + std::to_string(asset_count) +
                                                  " assets" + found_in + " will be looked for under data/; move them there");
   }
-  const auto warn = [&](std::uint32_t id, std::string_view name, const char* ending, const char* kind) {
-    auto reading = std::lower_bound(fields.readings.begin(), fields.readings.end(), id,
-                                    [](const FieldReading& r, std::uint32_t i) { return r.id < i; });
-    if (reading == fields.readings.end() || reading->id != id) return;
-    warn_about_name(assets, directory, *reading, field_text(assets, fields.renamed, id), name, ending, kind);
-  };
+  // Only the assets with a reading can be warned about here: those of the
+  // directory's pictures, then its sounds, each in id order.
   const auto picture_count = static_cast<std::uint32_t>(name_count(assets.picture_names));
-  for (std::size_t i = entries.pictures.begin; i < entries.pictures.end; ++i) {
-    warn(static_cast<std::uint32_t>(i), name_at(assets.picture_names, i), ".png", "a picture");
-  }
-  for (std::size_t i = entries.sounds.begin; i < entries.sounds.end; ++i) {
-    warn(picture_count + static_cast<std::uint32_t>(i), name_at(assets.sound_names, i), ".mp3", "a sound");
+  const auto warn_in = [&](std::uint32_t begin, std::uint32_t end, const NameList& names, const char* ending,
+                           const char* kind, std::uint32_t first_id) {
+    auto reading = std::lower_bound(fields.readings.begin(), fields.readings.end(), begin,
+                                    [](const FieldReading& r, std::uint32_t i) { return r.id < i; });
+    for (; reading != fields.readings.end() && reading->id < end; ++reading) {
+      warn_about_name(assets, directory, *reading, field_text(assets, fields.renamed, reading->id),
+                      name_at(names, reading->id - first_id), ending, kind);
+    }
+  };
+  if (!fields.readings.empty()) {
+    warn_in(static_cast<std::uint32_t>(entries.pictures.begin), static_cast<std::uint32_t>(entries.pictures.end),
+            assets.picture_names, ".png", "a picture", 0);
+    warn_in(picture_count + static_cast<std::uint32_t>(entries.sounds.begin),
+            picture_count + static_cast<std::uint32_t>(entries.sounds.end), assets.sound_names, ".mp3", "a sound",
+            picture_count);
   }
   if (entries.odd_endings.begin == entries.odd_endings.end) return;
   // Only where an ending is odd: the names the fixed endings may meet.
@@ -416,24 +423,19 @@ void warn_about_field(const AssetLists& assets, const Namings& namings, const Fi
                             ", so xData.as will not compile; keep one and rename or remove the others");
 }
 
-bool ends_in_sound_suffix(std::string_view name) {
-  const std::string_view suffix(sound_field_suffix);
-  return name.size() >= suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
-}
-
 // The fields that a sound named like a picture shares with an asset whose
 // name already ends in "$mp3": sound x is embed_x$mp3, as is picture x$mp3.
-// `renamed` holds the ids of the sounds named like pictures.
-std::vector<FieldClash> suffix_clashes(const AssetLists& assets, const std::vector<std::uint32_t>& renamed) {
+// `renamed` holds the ids of the sounds named like pictures, `suffixed`
+// those of the names ending in "$mp3", both in order.
+std::vector<FieldClash> suffix_clashes(const AssetLists& assets, const std::vector<std::uint32_t>& renamed,
+                                       const std::vector<std::uint32_t>& suffixed) {
   const NameList& pictures = assets.picture_names;
   const NameList& sounds = assets.sound_names;
-  const auto count = static_cast<std::uint32_t>(name_count(pictures) + name_count(sounds));
   // Names ending in "$mp3" are rare: nothing is built unless there is one.
   std::map<std::string_view, std::vector<std::uint32_t>> by_field;
-  for (std::uint32_t id = 0; id < count; ++id) {
-    const std::string_view name = asset_name(pictures, sounds, id);
-    if (ends_in_sound_suffix(name) && !std::binary_search(renamed.begin(), renamed.end(), id)) {
-      by_field[name].push_back(id);
+  for (std::uint32_t id : suffixed) {
+    if (!std::binary_search(renamed.begin(), renamed.end(), id)) {
+      by_field[asset_name(pictures, sounds, id)].push_back(id);
     }
   }
   std::vector<FieldClash> clashes;
@@ -540,10 +542,11 @@ std::string_view plain_directory(std::string_view directory) {
 
 bool is_data_directory(std::string_view directory) { return plain_directory(directory) == "data"; }
 
-void report_name_warnings(const AssetLists& assets) {
+std::vector<std::uint32_t> report_name_warnings(const AssetLists& assets) {
+  NameSurvey survey = survey_names(assets.picture_names, assets.sound_names);
   // Every sound named like a picture is in a group with it, so the groups
   // tell which sounds have the field embed_NAME$mp3.
-  std::vector<std::vector<std::uint32_t>> groups = case_clash_groups(assets.picture_names, assets.sound_names);
+  std::vector<std::vector<std::uint32_t>>& groups = survey.clash_groups;
   Fields fields;
   for (std::vector<std::uint32_t>& group : groups) {
     sort_by_exact_name(assets, &group);
@@ -552,17 +555,21 @@ void report_name_warnings(const AssetLists& assets) {
     });
   }
   std::sort(fields.renamed.begin(), fields.renamed.end());
-  fields.readings = read_fields(assets, fields.renamed);
+  fields.readings = read_fields(assets, fields.renamed, survey.names_to_check);
   const Namings namings = namings_of(assets.directories);
   warn_about_directories(assets, fields, namings);
   // A field that such a sound shares with a name ending in "$mp3" is in no
   // group: found apart, before the groups are told about, so that each
   // field is told once.
-  const std::vector<FieldClash> apart = suffix_clashes(assets, fields.renamed);
+  const std::vector<FieldClash> apart = suffix_clashes(assets, fields.renamed, survey.suffixed_names);
   std::vector<std::string> told;
   for (const FieldClash& clash : apart) told.push_back(clash.field);
   std::sort(told.begin(), told.end());
   for (const std::vector<std::uint32_t>& group : groups) warn_about_group(assets, namings, group, told);
   for (const FieldClash& clash : apart) warn_about_field(assets, namings, clash);
   flush_warnings();
+  // By index among the sounds, for the class.
+  const auto picture_count = static_cast<std::uint32_t>(name_count(assets.picture_names));
+  for (std::uint32_t& id : fields.renamed) id -= picture_count;
+  return std::move(fields.renamed);
 }

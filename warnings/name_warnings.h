@@ -2,8 +2,10 @@
 // nothing that is written: the echo and xData.as stay exact.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "asset_lists.h"
 
@@ -12,7 +14,10 @@
 // file names equal but for case, ".PNG"-like endings, and assets found
 // outside data/. Per directory in the order scanned (a directory named again
 // is not gone through again, even spelt another way), then the clashes.
-void report_name_warnings(const AssetLists& assets);
+// Returns the sounds, by index in order, whose name is also a picture's:
+// the class gives them the field embed_NAME$mp3, so that the two do not
+// clash.
+std::vector<std::uint32_t> report_name_warnings(const AssetLists& assets);
 
 // The path of entry `name` as found in directory `directory` (as given).
 std::string entry_path(std::string_view directory, std::string_view name);

@@ -21,7 +21,8 @@ bool append(void* text, const char* bytes, std::size_t length) {
 
 std::string class_text(const Names& pictures, const Names& sounds, std::size_t piece_size) {
   std::string text;
-  require(write_class_text(TextSink{&append, &text, piece_size}, name_list(pictures), name_list(sounds)),
+  require(write_class_text(TextSink{&append, &text, piece_size}, name_list(pictures), name_list(sounds),
+                           sounds_named_like(pictures, sounds)),
           "a write into memory failed");
   return text;
 }

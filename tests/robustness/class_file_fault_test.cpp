@@ -8,6 +8,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "class_file.h"
 #include "file_text.h"
@@ -19,6 +20,7 @@ namespace {
 
 const NameList pictures = name_list({"hero", "%s%n", ""});
 const NameList sounds = name_list({"jump", "a b"});
+const std::vector<std::uint32_t> no_renamed;  // no sound is named like a picture here
 // Pieces of an odd size, so that failures fall inside templates and names.
 const std::size_t piece_size = 7;
 
@@ -60,7 +62,7 @@ bool faulty_replacement_write(void* file, const char* bytes, std::size_t length)
 
 std::string whole_text(const NameList& pictures, const NameList& sounds, std::size_t piece) {
   plan = FaultPlan{};
-  EXPECT_TRUE(write_class_text(TextSink{record, nullptr, piece}, pictures, sounds));
+  EXPECT_TRUE(write_class_text(TextSink{record, nullptr, piece}, pictures, sounds, no_renamed));
   EXPECT_EQ(static_cast<std::size_t>(plan.calls), (plan.written.size() + piece - 1) / piece);
   return plan.written;
 }
@@ -68,7 +70,7 @@ std::string whole_text(const NameList& pictures, const NameList& sounds, std::si
 TEST(WriteSeam, CarriesTheExactTextOfTheStreamWriter) {
   std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
-  ASSERT_TRUE(write_class_text(file_sink(out), pictures, sounds));
+  ASSERT_TRUE(write_class_text(file_sink(out), pictures, sounds, no_renamed));
   EXPECT_EQ(whole_text(pictures, sounds, piece_size), stream_text(out));
   std::fclose(out);
 }
@@ -79,7 +81,7 @@ TEST(WriteSeam, TheWriterStopsAtTheFailedCall) {
   std::size_t previous_size = 0;
   for (int fail_at = 1; fail_at <= all_calls; ++fail_at) {
     plan = FaultPlan{fail_at, ENOSPC, 0, {}};
-    EXPECT_FALSE(write_class_text(TextSink{record, nullptr, piece_size}, pictures, sounds)) << fail_at;
+    EXPECT_FALSE(write_class_text(TextSink{record, nullptr, piece_size}, pictures, sounds, no_renamed)) << fail_at;
     EXPECT_EQ(plan.calls, fail_at) << "no write after the failed one";
     EXPECT_EQ(plan.written, whole.substr(0, plan.written.size())) << fail_at;
     EXPECT_GE(plan.written.size(), previous_size);
@@ -106,7 +108,7 @@ TEST(WriteSeam, AFailureAtAnyCallKeepsTheOldFile) {
       { std::ofstream(path, std::ios::binary) << old; }
       plan = FaultPlan{fail_at, c.reason, 0, {}};
       testing::internal::CaptureStderr();
-      EXPECT_FALSE(write_class_file(path.c_str(), many_pictures, many_sounds, faulty_replacement_write));
+      EXPECT_FALSE(write_class_file(path.c_str(), many_pictures, many_sounds, no_renamed, faulty_replacement_write));
       EXPECT_EQ(testing::internal::GetCapturedStderr(),
                 "as3embed: cannot write '" + path + "': " + c.told + "\n")
           << "call " << fail_at;
@@ -132,7 +134,7 @@ TEST(WriteSeam, OutOfMemoryPartwayKeepsTheOldFileAndLeavesNothing) {
     std::string path = dir.path + "/xData.as";
     { std::ofstream(path) << "old"; }
     plan = FaultPlan{};
-    EXPECT_THROW(write_class_file(path.c_str(), many_pictures, many_sounds, out_of_memory_at_second_call),
+    EXPECT_THROW(write_class_file(path.c_str(), many_pictures, many_sounds, no_renamed, out_of_memory_at_second_call),
                  std::bad_alloc);
     EXPECT_EQ(plan.calls, 2);
     EXPECT_EQ(file_text(path), "old");
@@ -146,7 +148,7 @@ TEST(WriteSeam, WithNoFailureTheFileIsReplaced) {
   std::string path = dir.path + "/xData.as";
   { std::ofstream(path) << "old"; }
   plan = FaultPlan{};
-  ASSERT_TRUE(write_class_file(path.c_str(), many_pictures, many_sounds, faulty_replacement_write));
+  ASSERT_TRUE(write_class_file(path.c_str(), many_pictures, many_sounds, no_renamed, faulty_replacement_write));
   const int calls = plan.calls;
   EXPECT_EQ(file_text(path), whole_text(many_pictures, many_sounds, class_write_size));
   EXPECT_EQ(calls, plan.calls);

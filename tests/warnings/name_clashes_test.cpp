@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "name_lists.h"
+#include "name_rules.h"
 
 namespace {
 
@@ -51,9 +53,22 @@ TEST(CaseClashGroups, GroupsNamesNtfsTakesForOne) {
        {"ENEMY_WALK_0042", "enemy_walk_0043", "12345678", "123456789a"},
        {{0, 3}, {1, 5}}},
       {"a longer name is not equal", {"hero"}, {"hero2", "her"}, {}},
+      {"capitals that differ from their letters in more than the 0x20 bits",
+       {"\xD1\x80\xD0\xB0\xD0\xBA", "\xCF\x83", "1234567\xD1\x80"},  // рак, σ, р across two words
+       {"\xD0\xA0\xD0\x90\xD0\x9A", "\xCE\xA3", "1234567\xD0\xA0"},  // РАК, Σ, Р
+       {{0, 3}, {1, 4}, {2, 5}}},
+      {"a letter whose capital is longer beside one whose is not",
+       {"\xC9\x90\xC3\xA9"},                      // ɐé
+       {"\xE2\xB1\xAF\xC3\x89", "\xE2\xB1\xAF\xC3\xA9"},  // ⱯÉ, Ɐé
+       {{0, 1, 2}}},
+      {"letters beside a character past U+FFFF",
+       {"\xF0\x90\x90\xA8\xC3\xA9"},                             // Deseret small long i, é
+       {"\xF0\x90\x90\xA8\xC3\x89", "\xF0\x90\x90\x80\xC3\x89"},  // the same, É; the capital, É
+       {{0, 1}}},
+      {"a lone continuation byte after a letter", {"\xC3\xA9\xA9"}, {"\xC3\x89\xA9", "\xC3\xA9"}, {{0, 1}}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(case_clash_groups(name_list(c.pictures), name_list(c.sounds)), c.groups) << c.what;
+    EXPECT_EQ(survey_names(name_list(c.pictures), name_list(c.sounds)).clash_groups, c.groups) << c.what;
   }
 }
 
@@ -64,17 +79,83 @@ TEST(CaseClashGroups, FindsThePlantedClashesAmongManyNames) {
   for (int i = 0; i < 20000; ++i) pictures.push_back("tile_" + std::to_string(i * 7919 % 100003));
   Names sounds = {"TILE_0", "jump", "Tile_7919"};
   const Groups expected = {{0, 20000}, {1, 20002}};
-  EXPECT_EQ(case_clash_groups(name_list(pictures), name_list(sounds)), expected);
+  EXPECT_EQ(survey_names(name_list(pictures), name_list(sounds)).clash_groups, expected);
 }
 
-// Among many names, the sounds named exactly like a picture, and only those.
-TEST(SoundsNamedLikePictures, FindsExactNamesOnly) {
-  Names pictures = {"", "Jet"};
-  for (int i = 0; i < 20000; ++i) pictures.push_back("tile_" + std::to_string(i * 7919 % 100003));
-  const Names sounds = {"tile_0", "", "jet", "tile_7919", "tile_", "TILE_15838", "tile_0"};
-  const std::vector<std::uint32_t> expected = {0, 1, 3, 6};
-  EXPECT_EQ(sounds_named_like_pictures(name_list(pictures), name_list(sounds)), expected);
-  EXPECT_TRUE(sounds_named_like_pictures(name_list({}), name_list(sounds)).empty());
+// The names that check_asset_name may find fault with: each holds a byte
+// or a character that not both compilers take as it is, or that one reads
+// as white space, wherever it stands; no other name is among them.
+TEST(SurveyNames, TellsTheNamesToCheck) {
+  const Names plain = {"hero", "tile_2", "coin$", "", "Hero_99",
+                       "\xC3\x84rger\xC3\x9C" "ber",                // ÄrgerÜber
+                       "\xE6\x97\xA5\xE6\x9C\xAC",                  // 日本
+                       "\xCE\xBD\xCE\xB5\xCF\x81\xCF\x8C"};         // νερό
+  const Names odd = {
+      "my sprite", "a-b", "._hero", "x@2", "a[1]", "a`", "a{", "\x7F", "\x01", "~",
+      "a\xC2\xA0",           // a no-break space, white space at the end
+      "done\xE2\x9C\x93",     // a check mark, which both reject
+      "5\xE2\x82\xAC",        // a euro sign, which one rejects
+      "hero\xC2\xAD",         // a soft hyphen, white space for one
+      "\xF0\x9F\x98\x80",     // past U+FFFF
+      "h\xE9ro",              // Latin-1
+      "\xC3\xA9\xA9",          // a lone continuation byte
+      "a\xC3",                // cut short at the end
+      "\xC0\xAF",              // an overlong '/'
+  };
+  // Every odd name alone, first in a list and among plain names of every
+  // length, so that the odd byte falls at every place of a word and of
+  // the blocks the list is read in.
+  for (const std::string& name : odd) {
+    for (std::size_t before = 0; before < 40; before += 3) {
+      Names pictures;
+      for (std::size_t i = 0; i < before; ++i) pictures.push_back(std::string(i % 11, 'a') + plain[i % plain.size()]);
+      const auto id = static_cast<std::uint32_t>(pictures.size());
+      pictures.push_back(name);
+      pictures.push_back(name + "_and_more_bytes_after_it");
+      pictures.insert(pictures.end(), plain.begin(), plain.end());
+      const std::vector<std::uint32_t> expected = {id, id + 1, id + 2 + static_cast<std::uint32_t>(plain.size())};
+      EXPECT_EQ(survey_names(name_list(pictures), name_list({"x" + name})).names_to_check, expected)
+          << name << " after " << before;
+    }
+  }
+  EXPECT_TRUE(survey_names(name_list(plain), name_list(plain)).names_to_check.empty());
+}
+
+// Whatever check_asset_name finds fault with, or ends early, is to be
+// checked: every character of two bytes, and a sample of the others, in
+// the middle of a name and at its end.
+TEST(SurveyNames, NamesToCheckHoldWhatTheCheckFinds) {
+  Names names;
+  for (std::uint32_t code_point = 1; code_point < 0x800; ++code_point) {
+    std::string character;
+    if (code_point < 0x80) {
+      character = std::string(1, static_cast<char>(code_point));
+    } else {
+      character = {static_cast<char>(0xC0 | code_point >> 6), static_cast<char>(0x80 | (code_point & 0x3F))};
+    }
+    names.push_back("ab" + character + "cd");
+    names.push_back("abcdefg" + character);
+  }
+  for (std::uint32_t code_point = 0x800; code_point < 0x10000; code_point += 0x35) {
+    if (code_point >= 0xD800 && code_point < 0xE000) continue;
+    names.push_back("x" + std::string{static_cast<char>(0xE0 | code_point >> 12),
+                                      static_cast<char>(0x80 | (code_point >> 6 & 0x3F)),
+                                      static_cast<char>(0x80 | (code_point & 0x3F))});
+  }
+  const std::vector<std::uint32_t> to_check = survey_names(name_list(names), NameList{}).names_to_check;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const NameCheck check = check_asset_name(names[i]);
+    if (check.fault != NameFault::none || compilers_ending_early(check, names[i]) != 0) {
+      EXPECT_TRUE(std::binary_search(to_check.begin(), to_check.end(), i)) << names[i];
+    }
+  }
+}
+
+TEST(SurveyNames, TellsTheNamesEndingInTheSoundSuffix) {
+  const Names pictures = {"$mp3", "x$mp3", "mp3", "$MP3", "a$mp3b", "abcdefgh$mp3", "p$mp"};
+  const Names sounds = {"jump", "jump$mp3"};
+  const std::vector<std::uint32_t> expected = {0, 1, 5, 8};
+  EXPECT_EQ(survey_names(name_list(pictures), name_list(sounds)).suffixed_names, expected);
 }
 
 TEST(AssetName, NumbersPicturesFirst) {

@@ -155,6 +155,25 @@ TEST(CheckAssetName, EndsTheFieldBeforeWhiteSpaceAtTheEnd) {
   }
 }
 
+// Eight bytes at once read as one at a time: every byte, at every place of
+// a word, among bytes that are taken and bytes that are not.
+TEST(AsciiBytesTakenByBoth, ReadsEachByteAsAsciiTakenByBoth) {
+  std::size_t taken = 0;
+  for (unsigned byte = 0; byte < 0x80; ++byte) taken += ascii_taken_by_both(static_cast<unsigned char>(byte));
+  EXPECT_EQ(taken, 26u + 26 + 10 + 2);
+  for (std::uint64_t around : {std::uint64_t{0x4141414141414141u}, std::uint64_t{0x2D2D2D2D2D2D2D2Du},
+                               std::uint64_t{0xC3C3C3C3C3C3C3C3u}, std::uint64_t{0}}) {
+    for (unsigned place = 0; place < 8; ++place) {
+      for (unsigned byte = 0; byte < 0x100; ++byte) {
+        const std::uint64_t word =
+            (around & ~(std::uint64_t{0xFF} << (8 * place))) | std::uint64_t{byte} << (8 * place);
+        const bool expected = byte >= 0x80 || ascii_taken_by_both(static_cast<unsigned char>(byte));
+        EXPECT_EQ((ascii_bytes_taken_by_both(word) >> (8 * place + 7) & 1) != 0, expected) << byte << " at " << place;
+      }
+    }
+  }
+}
+
 // Edges of the generated runs, against what Java 17 says of each character.
 TEST(CompilersTaking, RunsEndExactly) {
   struct Case {

@@ -292,6 +292,37 @@ TEST(ReportNameWarnings, AFolderGivenManyTimesIsNamedOnce) {
                 given_once);
 }
 
+// The sounds whose field is embed_NAME$mp3, for the class: those named
+// exactly like a picture, wherever either was found.
+TEST(ReportNameWarnings, ReturnsTheSoundsNamedExactlyLikeAPicture) {
+  struct Case {
+    const char* what;
+    std::vector<Scanned> directories;
+    std::vector<std::uint32_t> renamed;
+  };
+  Names many;
+  for (int i = 0; i < 20000; ++i) many.push_back("tile_" + std::to_string(i * 7919 % 100003));
+  many.insert(many.begin(), {"", "Jet"});
+  const Case cases[] = {
+      {"none", {{"data", {"hero"}, {"jump"}, {}}}, {}},
+      {"a sprite and its sound", {{"data", {"jet", "flare"}, {"flare", "boom", "jet"}, {}}}, {0, 2}},
+      {"the same sound twice", {{"data", {"jet"}, {"jet", "jet"}, {}}}, {0, 1}},
+      {"no picture", {{"data", {}, {"jet"}, {}}}, {}},
+      {"only the exact name: not another case, even as NTFS folds it, not a longer name",
+       {{"data", {"Jet", "jet2", "Ãrger"}, {"jet", "jet2x", "Ã¤rger"}, {}}},
+       {}},
+      {"in another directory", {{"data", {"jet"}, {}, {}}, {"more", {}, {"x", "jet"}, {}}}, {1}},
+      {"among many names",
+       {{"data", many, {"tile_0", "", "jet", "tile_7919", "tile_", "TILE_15838", "tile_0"}, {}}},
+       {0, 1, 3, 6}},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(report_name_warnings(scanned(c.directories)), c.renamed) << c.what;
+    testing::internal::GetCapturedStderr();
+  }
+}
+
 TEST(ReportNameWarnings, NamesAddedBeforeAnyScanHaveNoDirectory) {
   AssetLists assets;
   add_name(&assets.picture_names, "a b");
