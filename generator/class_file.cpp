@@ -111,74 +111,157 @@ char* copy_to(char* at, std::string_view text) {
   return at + text.size();
 }
 
-// A name is copied inline in 16-byte chunks, the first two whatever its
-// size: most names are shorter than two. The copy may read and write up to
-// `name_slack` bytes past the name's end, which the caller must own.
-constexpr std::size_t name_chunk = 16;
-constexpr std::size_t name_slack = 2 * name_chunk;
+// The quick copy of a line moves 16-byte chunks: the pieces of its
+// template, padded to whole chunks when compiling, and a name of two or
+// four chunks, read once for both its places. Each chunk may reach past what it holds, up to
+// `line_slack` bytes past the line's end, which the next store overwrites
+// or the buffer's room leaves unused.
+constexpr std::size_t chunk_size = 16;
+constexpr std::size_t short_name_most = 2 * chunk_size;  // most names
+constexpr std::size_t quick_name_most = 4 * chunk_size;  // most names outside ASCII
+constexpr std::size_t line_slack = quick_name_most;
 
-char* copy_in_chunks(char* at, const char* name, std::size_t size) {
-  std::memcpy(at, name, name_chunk);
-  std::memcpy(at + name_chunk, name + name_chunk, name_chunk);
-  for (std::size_t done = 2 * name_chunk; done < size; done += name_chunk) {
-    std::memcpy(at + done, name + done, name_chunk);
-  }
+struct Chunk {
+  char bytes[chunk_size];
+};
+
+Chunk load_chunk(const char* from) {
+  Chunk chunk;
+  std::memcpy(chunk.bytes, from, chunk_size);
+  return chunk;
+}
+
+char* store_chunk(char* at, const Chunk& chunk) {
+  std::memcpy(at, chunk.bytes, chunk_size);
+  return at + chunk_size;
+}
+
+constexpr std::size_t chunks_for(std::size_t size) { return (size + chunk_size - 1) / chunk_size; }
+
+template <std::size_t Chunks>
+struct ChunkedText {
+  char bytes[Chunks * chunk_size];
+  std::size_t size;
+};
+
+template <std::size_t Chunks>
+constexpr ChunkedText<Chunks> chunked(std::string_view text) {
+  ChunkedText<Chunks> chunks{};
+  for (std::size_t i = 0; i < text.size(); ++i) chunks.bytes[i] = text[i];
+  chunks.size = text.size();
+  return chunks;
+}
+
+// Stores the piece's chunks at `at`; returns the end of its text.
+template <std::size_t Chunks>
+char* put_chunked(char* at, const ChunkedText<Chunks>& piece) {
+  for (std::size_t i = 0; i < Chunks; ++i) std::memcpy(at + i * chunk_size, piece.bytes + i * chunk_size, chunk_size);
+  return at + piece.size;
+}
+
+// Stores `first`, the name of `size` bytes read as `Chunks` chunks, `second`
+// and the name again; returns the end of the second name.
+template <std::size_t Chunks, typename First, typename Second>
+char* put_name_twice(char* at, const char* name, std::size_t size, const First& first, const Second& second) {
+  Chunk chunks[Chunks];
+  for (std::size_t i = 0; i < Chunks; ++i) chunks[i] = load_chunk(name + i * chunk_size);
+  at = put_chunked(at, first);
+  for (std::size_t i = 0; i < Chunks; ++i) store_chunk(at + i * chunk_size, chunks[i]);
+  at = put_chunked(at + size, second);
+  for (std::size_t i = 0; i < Chunks; ++i) store_chunk(at + i * chunk_size, chunks[i]);
   return at + size;
+}
+
+// The line of one name the slow way, a piece at a time across pieces.
+[[gnu::noinline]] void put_line(ClassOutput* out, const LineTemplate& line, std::string_view name,
+                                std::string_view field_suffix) {
+  put(out, line.before_name);
+  put(out, name);
+  put(out, line.before_field);
+  put(out, name);
+  if (!field_suffix.empty()) put(out, field_suffix);
+  put(out, line.after_field);
 }
 
 // Writes `line` once per name, with the name in place of both marks. The
 // names at the indices `renamed` lists (in order) get `field_suffix` after
-// the field's mark. This runs for every line of the class: a line with room
-// for the name's slack, whose name is followed by as many of the list's
-// bytes, is copied in without a check per piece, the pieces by sizes known
-// when compiling (`line` is a template parameter for that). The lists and
-// the buffer are read into locals once: a store through char* could
-// otherwise be taken to change them.
+// the field's mark. This runs for every line of the class: a name of up to
+// `quick_name_most` bytes with as many of the list's bytes after it, in a
+// buffer with room for its longest line and the slack, is copied in by
+// chunks of sizes known when compiling (`line` is a template parameter for
+// that), with no check per piece. The lists and the buffer are read into
+// locals once: a store through char* could otherwise be taken to change them.
 template <const LineTemplate& line>
 void put_each(ClassOutput* out, const NameList& names, const std::vector<std::uint32_t>& renamed = {},
               std::string_view field_suffix = {}) {
-  constexpr std::size_t literal_size = line.before_name.size() + line.before_field.size() + line.after_field.size();
+  static constexpr auto before_name = chunked<chunks_for(line.before_name.size())>(line.before_name);
+  static constexpr auto before_field = chunked<chunks_for(line.before_field.size())>(line.before_field);
+  static constexpr auto after_field = chunked<chunks_for(line.after_field.size())>(line.after_field);
   const std::size_t count = name_count(names);
   const std::uint32_t* const ends = names.ends.items;
   // A list of empty names has no buffer; a name must still point somewhere.
   const char* const bytes = names.bytes.items != nullptr ? names.bytes.items : "";
-  // Only a name ending before this has `name_slack` of the list's bytes after it.
-  const std::size_t quick_names_end =
-      names.bytes.count >= name_slack ? names.bytes.count - name_slack + 1 : 0;
   char* const buffer = out->buffer.get();
-  const std::size_t size = out->size;
+  const std::size_t most_quick_line = before_name.size + before_field.size + after_field.size +
+                                      2 * quick_name_most + field_suffix.size() + line_slack;
+  // A quick line may start at or before this offset of the buffer.
+  const std::size_t quick_room = out->size >= most_quick_line ? out->size - most_quick_line : 0;
+  // Only the names before this one have `short_name_most` of the list's
+  // bytes from their start; none is quick in a buffer too small.
+  const std::size_t quick_count =
+      names.bytes.count < short_name_most || out->size < most_quick_line
+          ? 0
+          : static_cast<std::size_t>(
+                std::lower_bound(ends, ends + count, names.bytes.count - short_name_most + 1) - ends);
   const std::uint32_t* next_renamed = renamed.data();
   const std::uint32_t* const renamed_end = next_renamed + renamed.size();
-  std::size_t used = out->used;
+  // The index of the next renamed name, or `count` for none.
+  std::size_t renamed_at = next_renamed != renamed_end ? *next_renamed : count;
   std::size_t start = 0;
-  for (std::size_t n = 0; n < count; ++n) {
+  for (std::size_t n = 0; n < count;) {
+    // As many quick lines as the buffer surely has room for, each checked
+    // for its name's size alone.
+    const std::size_t batch_start = n;
+    std::size_t quick_end = n;
+    if (n < quick_count && out->used <= quick_room) {
+      quick_end = std::min(quick_count, n + (quick_room - out->used) / most_quick_line + 1);
+    }
+    char* at = buffer + out->used;
+    for (; n < quick_end; ++n) {
+      const std::size_t end = ends[n];
+      const std::size_t name_size = end - start;
+      const char* const name = bytes + start;
+      if (name_size <= short_name_most) {
+        at = put_name_twice<short_name_most / chunk_size>(at, name, name_size, before_name, before_field);
+      } else if (name_size <= quick_name_most && start + quick_name_most <= names.bytes.count) {
+        at = put_name_twice<quick_name_most / chunk_size>(at, name, name_size, before_name, before_field);
+      } else {
+        break;
+      }
+      start = end;
+      if (n == renamed_at) {
+        at = copy_to(at, field_suffix);
+        ++next_renamed;
+        renamed_at = next_renamed != renamed_end ? *next_renamed : count;
+      }
+      at = put_chunked(at, after_field);
+    }
+    out->used = static_cast<std::size_t>(at - buffer);
+    if (n == count) break;
+    if (n == quick_end && n > batch_start) continue;
+    // A name too long for the quick copy, near the list's end, or at the buffer's end.
     const std::size_t end = ends[n];
     const std::string_view name(bytes + start, end - start);
     start = end;
-    const bool suffixed = next_renamed != renamed_end && *next_renamed == n;
-    if (suffixed) ++next_renamed;
-    const std::size_t line_size = literal_size + 2 * name.size() + (suffixed ? field_suffix.size() : 0);
-    if (end < quick_names_end && line_size + name_slack <= size - used) {
-      char* at = buffer + used;
-      std::memcpy(at, line.before_name.data(), line.before_name.size());
-      at = copy_in_chunks(at + line.before_name.size(), name.data(), name.size());
-      std::memcpy(at, line.before_field.data(), line.before_field.size());
-      at = copy_in_chunks(at + line.before_field.size(), name.data(), name.size());
-      if (suffixed) at = copy_to(at, field_suffix);
-      std::memcpy(at, line.after_field.data(), line.after_field.size());
-      used += line_size;
-      continue;
+    std::string_view suffix;
+    if (n == renamed_at) {
+      suffix = field_suffix;
+      ++next_renamed;
+      renamed_at = next_renamed != renamed_end ? *next_renamed : count;
     }
-    out->used = used;
-    put(out, line.before_name);
-    put(out, name);
-    put(out, line.before_field);
-    put(out, name);
-    if (suffixed) put(out, field_suffix);
-    put(out, line.after_field);
-    used = out->used;
+    put_line(out, line, name, suffix);
+    ++n;
   }
-  out->used = used;
 }
 
 // A write to the temporary file that keeps why it failed, read at once:
