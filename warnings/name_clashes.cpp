@@ -264,6 +264,7 @@ unsigned high_byte_count(std::uint64_t word) {
   CharacterFacts other;
   for (char* in_form = form; in_form < form_end; in_form += 8) {
     const std::uint64_t word = load_word(in_form);
+    if ((word & high_bits) == 0) continue;  // most names outside ASCII hold words in it too
     untaken += high_byte_count(word);
     for (std::uint64_t firsts = word & word << 1 & high_bits; firsts != 0; firsts &= firsts - 1) {
       unsigned char* const bytes_at =
