@@ -27,6 +27,47 @@ std::uint64_t word_at(const char* bytes) {
   return word;
 }
 
+// Eight bytes as the machine holds them.
+std::uint64_t native_word(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// The name's bytes after its last whole word, as the machine would hold
+// them in a word followed by NULs, read without a byte past the name's end:
+// loads of eight, four, two or one bytes that end at its end.
+std::uint64_t last_bytes(const char* name, std::size_t length) {
+  const std::size_t left = length % word_size;
+  if (left == 0) return 0;
+  const char* const end = name + length;
+  std::uint64_t word;
+  if (length >= word_size) {
+    word = native_word(end - word_size);
+  } else {
+    // Fewer than eight bytes in all: two loads that may overlap.
+    unsigned char held[word_size] = {};
+    if (left >= 4) {
+      std::memcpy(held, name, 4);
+      std::memcpy(held + left - 4, end - 4, 4);
+    } else if (left >= 2) {
+      std::memcpy(held, name, 2);
+      std::memcpy(held + left - 2, end - 2, 2);
+    } else {
+      held[0] = static_cast<unsigned char>(name[0]);
+    }
+    std::memcpy(&word, held, sizeof word);
+    return word;
+  }
+  // The last `left` bytes of the word that ends at the name's end.
+  const unsigned drop = static_cast<unsigned>(8 * (word_size - left));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return word << drop;
+#else
+  return word >> drop;
+#endif
+}
+
 // The units of two names compared in turn, through the table when `folded`,
 // from `start`, where both names' units begin anew.
 int compare_units(const char* x, std::size_t x_length, const char* y, std::size_t y_length, bool folded,
@@ -155,46 +196,57 @@ void sort_ties(const NameBlocks& blocks, SortableName* names, std::size_t count)
 }
 
 // Starts the block a name of `size` bytes goes in, unless the name would not
-// fit in one or would start past what a record can count.
+// fit in one or the block would start past what a record can count: every
+// place in the blocks is then below 4 GiB.
 void start_block(NameBlocks* blocks, std::size_t size) {
-  if (size > name_block_size || blocks->blocks.size() * name_block_size > kept_names_most) throw std::bad_alloc();
+  if (size > name_block_size || blocks->blocks.size() > kept_names_most / name_block_size) throw std::bad_alloc();
   // Owned before the list grows, which may run out of memory too.
   std::unique_ptr<char[]> block(new char[name_block_size]);
   blocks->blocks.push_back(std::move(block));
   blocks->used = 0;
 }
 
+// Keeps a name that does not fit in the last block in a new one.
+[[gnu::noinline]] SortableName keep_name_in_new_block(NameBlocks* blocks, const char* name, std::size_t length) {
+  start_block(blocks, padded_size(length));
+  return keep_name(blocks, name, length);
+}
+
+// The record of a name with a byte outside ASCII, kept at `bytes`: its key
+// holds the first 16 bytes of its folded form, padded with NULs.
+[[gnu::noinline]] SortableName kept_outside_ascii(const char* bytes, std::size_t offset, std::size_t length) {
+  unsigned char form[2 * word_size + 2] = {};
+  write_folded_form(bytes, length, 2 * word_size, form);
+  return SortableName{{word_at(reinterpret_cast<const char*>(form)), word_at(reinterpret_cast<const char*>(form + word_size))},
+                      static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), 0};
+}
+
 }  // namespace
 
 SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length) {
   const std::size_t size = padded_size(length);
-  if (size > name_block_size - blocks->used) start_block(blocks, size);
+  // Calls only in tail position, so that keeping a name saves no registers.
+  if (size > name_block_size - blocks->used) return keep_name_in_new_block(blocks, name, length);
+  // Below 4 GiB, as start_block keeps the blocks.
   const std::size_t offset = (blocks->blocks.size() - 1) * name_block_size + blocks->used;
-  // A record counts its place in 32 bits: a listing that outgrows them (4 GiB
-  // of names in one folder) is out of memory, never a wrong name.
-  if (offset > kept_names_most) throw std::bad_alloc();
   char* const bytes = blocks->blocks.back().get() + blocks->used;
   blocks->used += size;
-  const std::uint64_t nul = 0;
-  std::memcpy(bytes + size - word_size, &nul, word_size);
-  std::memcpy(bytes, name, length);
-  const std::uint64_t first = word_at(bytes);
-  const std::uint64_t second = size > word_size ? word_at(bytes + word_size) : 0;
-  std::uint64_t bytes_or = first | second;
-  for (std::size_t i = 2 * word_size; i < size; i += word_size) bytes_or |= word_at(bytes + i);
-  SortableName kept{{0, 0}, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), 1};
-  if ((bytes_or & high_bits) == 0) {
-    kept.key[0] = ascii_upper_word(first);
-    kept.key[1] = ascii_upper_word(second);
-  } else {
-    kept.only_ascii = 0;
-    // The key holds the form's first 16 bytes, padded with NULs.
-    unsigned char form[2 * word_size + 2] = {};
-    write_folded_form(bytes, length, 2 * word_size, form);
-    kept.key[0] = word_at(reinterpret_cast<const char*>(form));
-    kept.key[1] = word_at(reinterpret_cast<const char*>(form + word_size));
+  // Copied a word at a time, the last word padded with NULs, reading no byte
+  // past the name's end: the words also make the key and tell ASCII apart.
+  const std::size_t whole = length / word_size;
+  std::uint64_t words_or = 0;
+  for (std::size_t i = 0; i < whole; ++i) {
+    const std::uint64_t word = native_word(name + i * word_size);
+    words_or |= word;
+    std::memcpy(bytes + i * word_size, &word, word_size);
   }
-  return kept;
+  const std::uint64_t last = last_bytes(name, length);
+  words_or |= last;
+  std::memcpy(bytes + whole * word_size, &last, word_size);
+  if ((words_or & high_bits) != 0) return kept_outside_ascii(bytes, offset, length);
+  const std::uint64_t second = size > word_size ? ascii_upper_word(word_at(bytes + word_size)) : 0;
+  return SortableName{{ascii_upper_word(word_at(bytes)), second}, static_cast<std::uint32_t>(offset),
+                      static_cast<std::uint32_t>(length), 1};
 }
 
 void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size_t count) {
