@@ -41,6 +41,10 @@ TEST(NtfsFold, StopsOnceItHasTheBytesWanted) {
   unsigned char form[8] = {};
   EXPECT_EQ(write_folded_form("abcdefgh", 8, 3, form), 3u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(form), 3), "ABC");
+  // A character past U+FFFF that reaches the bytes wanted: its low surrogate
+  // would pass them by more than two bytes.
+  EXPECT_EQ(write_folded_form("ab\xf0\x9f\x98\x80", 6, 3, form), 5u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(form), 5), "AB\xed\xa0\xbd");
 }
 
 }  // namespace
