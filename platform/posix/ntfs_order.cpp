@@ -143,6 +143,29 @@ void sort_by_insertion(const NameBlocks& blocks, SortableName* names, std::size_
   }
 }
 
+// A record's bytes as plain words, which the compiler keeps in registers
+// as it would not a record with a bit field, while a pass carries it.
+struct RecordBits {
+  std::uint64_t first, second, third;
+};
+static_assert(sizeof(SortableName) == 3 * sizeof(std::uint64_t), "a record is three words");
+
+RecordBits record_bits(const SortableName& name) {
+  const char* const bytes = reinterpret_cast<const char*>(&name);
+  RecordBits bits;
+  std::memcpy(&bits.first, bytes, sizeof bits.first);
+  std::memcpy(&bits.second, bytes + 8, sizeof bits.second);
+  std::memcpy(&bits.third, bytes + 16, sizeof bits.third);
+  return bits;
+}
+
+void put_record_bits(SortableName* name, const RecordBits& bits) {
+  char* const bytes = reinterpret_cast<char*>(name);
+  std::memcpy(bytes, &bits.first, sizeof bits.first);
+  std::memcpy(bytes + 8, &bits.second, sizeof bits.second);
+  std::memcpy(bytes + 16, &bits.third, sizeof bits.third);
+}
+
 // Names still to be sorted by their keys from byte `place` on; from byte 16
 // on, their keys are equal.
 struct KeyRun {
@@ -301,15 +324,25 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
           end[b] = at;
           sizes[b] = 0;
         }
+        // The key word that holds byte `place`, read from the names in
+        // place: a word picked by number from a record held in registers
+        // would send it through the stack at every step.
+        const unsigned word = place / word_size;
+        const unsigned shift = 56 - 8 * (place % word_size);
         for (unsigned b = low; b <= high; ++b) {
           while (next[b] < end[b]) {
             // Carry the name at the bucket's next place to its own bucket,
             // and the one found there on, until one belongs here.
-            SortableName moving = here[next[b]];
-            for (unsigned d = key_byte(moving, place); d != b; d = key_byte(moving, place)) {
-              std::swap(moving, here[next[d]++]);
+            RecordBits moving = record_bits(here[next[b]]);
+            std::uint64_t moving_word = here[next[b]].key[word];
+            for (unsigned d = (moving_word >> shift) & 0xff; d != b; d = (moving_word >> shift) & 0xff) {
+              SortableName* const slot = &here[next[d]++];
+              moving_word = slot->key[word];
+              const RecordBits found = record_bits(*slot);
+              put_record_bits(slot, moving);
+              moving = found;
             }
-            here[next[b]++] = moving;
+            put_record_bits(&here[next[b]++], moving);
           }
         }
         // Byte 0 ends a key: the names in its bucket have equal keys.
