@@ -143,6 +143,19 @@ void sort_by_insertion(const NameBlocks& blocks, SortableName* names, std::size_
   }
 }
 
+// The first byte (0 to 15) where the keys of `count` names differ, or 16
+// where they are all equal.
+unsigned first_difference(const SortableName* names, std::size_t count) {
+  std::uint64_t differs[2] = {0, 0};
+  for (std::size_t i = 1; i < count; ++i) {
+    differs[0] |= names[i].key[0] ^ names[0].key[0];
+    differs[1] |= names[i].key[1] ^ names[0].key[1];
+  }
+  if (differs[0] != 0) return static_cast<unsigned>(__builtin_clzll(differs[0])) / 8;
+  if (differs[1] != 0) return word_size + static_cast<unsigned>(__builtin_clzll(differs[1])) / 8;
+  return 2 * word_size;
+}
+
 // A record's bytes as plain words, which the compiler keeps in registers
 // as it would not a record with a bit field, while a pass carries it.
 struct RecordBits {
@@ -289,9 +302,12 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
     } else {
       SortableName* const here = run.names;
       const std::size_t n = run.count;
-      unsigned place = run.place;
+      // A run split off by an earlier pass often shares bytes past the one
+      // that split it (a common prefix): look for where its keys first
+      // differ before counting, rather than count a byte they all share.
+      unsigned place = run.place == 0 ? 0 : first_difference(here, n);
       unsigned low = 255, high = 0;
-      for (;;) {
+      while (place < 2 * word_size) {
         // The names share every byte before `place`.
         for (std::size_t i = 0; i < n; ++i) {
           const unsigned b = key_byte(here[i], place);
@@ -302,18 +318,11 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
         if (low != high) break;
         sizes[low] = 0;
         // One bucket holds them all: on to the first byte where they differ.
-        std::uint64_t differs[2] = {0, 0};
-        for (std::size_t i = 1; i < n; ++i) {
-          differs[0] |= here[i].key[0] ^ here[0].key[0];
-          differs[1] |= here[i].key[1] ^ here[0].key[1];
-        }
-        if (differs[0] == 0 && differs[1] == 0) break;
-        place = differs[0] != 0 ? static_cast<unsigned>(__builtin_clzll(differs[0])) / 8
-                                : word_size + static_cast<unsigned>(__builtin_clzll(differs[1])) / 8;
+        place = first_difference(here, n);
         low = 255;
         high = 0;
       }
-      if (low == high) {
+      if (place >= 2 * word_size) {
         sort_ties(blocks, here, n);
       } else {
         std::size_t next[256], end[256];
