@@ -27,45 +27,44 @@ std::uint64_t word_at(const char* bytes) {
   return word;
 }
 
-// Eight bytes as the machine holds them.
-std::uint64_t native_word(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-// The name's bytes after its last whole word, as the machine would hold
-// them in a word followed by NULs, read without a byte past the name's end:
-// loads of eight, four, two or one bytes that end at its end.
-std::uint64_t last_bytes(const char* name, std::size_t length) {
-  const std::size_t left = length % word_size;
-  if (left == 0) return 0;
-  const char* const end = name + length;
+// Copies the `length` bytes at `name` to `bytes` (no more than eight at
+// once, none read past the name's end) and returns the bytes read, or'd
+// together.
+std::uint64_t copy_name(char* bytes, const char* name, std::size_t length) {
   std::uint64_t word;
   if (length >= word_size) {
-    word = native_word(end - word_size);
-  } else {
-    // Fewer than eight bytes in all: two loads that may overlap.
-    unsigned char held[word_size] = {};
-    if (left >= 4) {
-      std::memcpy(held, name, 4);
-      std::memcpy(held + left - 4, end - 4, 4);
-    } else if (left >= 2) {
-      std::memcpy(held, name, 2);
-      std::memcpy(held + left - 2, end - 2, 2);
-    } else {
-      held[0] = static_cast<unsigned char>(name[0]);
+    std::uint64_t all = 0;
+    for (std::size_t i = 0; i + word_size < length; i += word_size) {
+      std::memcpy(&word, name + i, word_size);
+      std::memcpy(bytes + i, &word, word_size);
+      all |= word;
     }
-    std::memcpy(&word, held, sizeof word);
-    return word;
+    // The last eight bytes, which may overlap those copied.
+    std::memcpy(&word, name + length - word_size, word_size);
+    std::memcpy(bytes + length - word_size, &word, word_size);
+    return all | word;
   }
-  // The last `left` bytes of the word that ends at the name's end.
-  const unsigned drop = static_cast<unsigned>(8 * (word_size - left));
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  return word << drop;
-#else
-  return word >> drop;
-#endif
+  std::uint32_t half;
+  if (length >= 4) {
+    std::memcpy(&half, name, 4);
+    std::memcpy(bytes, &half, 4);
+    word = half;
+    std::memcpy(&half, name + length - 4, 4);
+    std::memcpy(bytes + length - 4, &half, 4);
+    return word | half;
+  }
+  std::uint16_t quarter;
+  if (length >= 2) {
+    std::memcpy(&quarter, name, 2);
+    std::memcpy(bytes, &quarter, 2);
+    word = quarter;
+    std::memcpy(&quarter, name + length - 2, 2);
+    std::memcpy(bytes + length - 2, &quarter, 2);
+    return word | quarter;
+  }
+  if (length == 0) return 0;
+  bytes[0] = name[0];
+  return static_cast<unsigned char>(name[0]);
 }
 
 // The units of two names compared in turn, through the table when `folded`,
@@ -267,18 +266,11 @@ SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length)
   const std::size_t offset = (blocks->blocks.size() - 1) * name_block_size + blocks->used;
   char* const bytes = blocks->blocks.back().get() + blocks->used;
   blocks->used += size;
-  // Copied a word at a time, the last word padded with NULs, reading no byte
-  // past the name's end: the words also make the key and tell ASCII apart.
-  const std::size_t whole = length / word_size;
-  std::uint64_t words_or = 0;
-  for (std::size_t i = 0; i < whole; ++i) {
-    const std::uint64_t word = native_word(name + i * word_size);
-    words_or |= word;
-    std::memcpy(bytes + i * word_size, &word, word_size);
-  }
-  const std::uint64_t last = last_bytes(name, length);
-  words_or |= last;
-  std::memcpy(bytes + whole * word_size, &last, word_size);
+  // The padding first, then the name over it, its bytes read once for the
+  // copy, the key and the look for bytes outside ASCII.
+  const std::uint64_t nul = 0;
+  std::memcpy(bytes + size - word_size, &nul, word_size);
+  const std::uint64_t words_or = copy_name(bytes, name, length);
   if ((words_or & high_bits) != 0) return kept_outside_ascii(bytes, offset, length);
   const std::uint64_t second = size > word_size ? ascii_upper_word(word_at(bytes + word_size)) : 0;
   return SortableName{{ascii_upper_word(word_at(bytes)), second}, static_cast<std::uint32_t>(offset),
