@@ -153,7 +153,7 @@ TEST(KeepName, CopiesANameOfAnyLengthFromItsOwnBytesAlone) {
   blocks.blocks.emplace_back(new char[name_block_size]);
   std::fill(blocks.blocks.back().get(), blocks.blocks.back().get() + name_block_size, '\xff');
   blocks.used = 0;
-  for (std::size_t length = 0; length <= 40; ++length) {
+  for (std::size_t length = 0; length <= 80; ++length) {
     for (std::size_t outside = 0; outside <= length; outside += length / 3 + 1) {
       std::unique_ptr<char[]> name(new char[length]);
       for (std::size_t i = 0; i < length; ++i) name[i] = static_cast<char>('a' + (i * 7 + length) % 26);
