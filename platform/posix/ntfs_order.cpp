@@ -95,10 +95,19 @@ bool comes_before(const NameBlocks& blocks, const SortableName& a, const Sortabl
     // Bytes the two names share give the same units: the comparison starts
     // at the last place where a character begins in both. Every byte but a
     // continuation byte (10xxxxxx) begins a character or is one alone.
+    // The first byte that differs, a word at a time through the padding
+    // (a shorter name's NUL differs from the longer name's byte there).
     std::size_t start = 0;
     const std::size_t shorter = std::min(a.length, b.length);
-    while (start + word_size <= shorter && word_at(x + start) == word_at(y + start)) start += word_size;
-    while (start < shorter && x[start] == y[start]) ++start;
+    const std::size_t padded = padded_size(shorter);
+    for (; start < padded; start += word_size) {
+      const std::uint64_t differs = word_at(x + start) ^ word_at(y + start);
+      if (differs != 0) {
+        start += static_cast<std::size_t>(__builtin_clzll(differs)) / 8;
+        break;
+      }
+    }
+    start = std::min(start, shorter);
     // Two bytes of ASCII begin a unit each, whatever came before them in
     // both names alike: where their upper cases differ, they decide.
     if (start < shorter && static_cast<unsigned char>(x[start]) < 0x80 && static_cast<unsigned char>(y[start]) < 0x80) {
