@@ -44,10 +44,12 @@ unsigned char* put_unit(unsigned char* at, std::uint16_t unit) {
 
 }  // namespace
 
-std::size_t write_folded_form(const char* name, std::size_t length, std::size_t wanted, unsigned char* form) {
+std::size_t write_folded_form(const char* name, std::size_t length, std::size_t wanted, unsigned char* form,
+                              std::size_t word_room) {
   const std::string_view text(name, length);
   unsigned char* out = form;
   unsigned char* const enough = form + wanted;
+  unsigned char* const words_end = enough + word_room;  // where eight bytes at once must end
   std::size_t at = 0;
   while (out < enough && at < length) {
     // A byte of ASCII is a unit whose upper case the table gives as a-z
@@ -55,7 +57,7 @@ std::size_t write_folded_form(const char* name, std::size_t length, std::size_t 
     // eight bytes at once where the name and the form have room for them.
     const unsigned char byte = static_cast<unsigned char>(name[at]);
     if (byte != 0 && byte < 0x80) {
-      if (length - at >= word_size && static_cast<std::size_t>(enough - out) >= word_size) {
+      if (length - at >= word_size && static_cast<std::size_t>(words_end - out) >= word_size) {
         const std::uint64_t word = little_endian_word(name + at);
         // A byte of 0x80 or above, or a NUL; a NUL's borrow marks only bytes after it.
         const std::uint64_t stops = (word | (word - ones)) & (0x80 * ones);

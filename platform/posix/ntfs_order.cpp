@@ -257,11 +257,22 @@ void start_block(NameBlocks* blocks, std::size_t size) {
 }
 
 // The record of a name with a byte outside ASCII, kept at `bytes`: its key
-// holds the first 16 bytes of its folded form, padded with NULs.
+// holds the first 16 bytes of its folded form, padded with NULs. The form
+// has room for eight bytes of ASCII at once up to its last byte.
 [[gnu::noinline]] SortableName kept_outside_ascii(const char* bytes, std::size_t offset, std::size_t length) {
-  unsigned char form[2 * word_size + 2] = {};
-  write_folded_form(bytes, length, 2 * word_size, form);
-  return SortableName{{word_at(reinterpret_cast<const char*>(form)), word_at(reinterpret_cast<const char*>(form + word_size))},
+  constexpr std::size_t key_size = 2 * word_size;
+  unsigned char form[key_size + word_size] = {};
+  const std::size_t size = write_folded_form(bytes, length, key_size, form, word_size);
+  std::uint64_t first = word_at(reinterpret_cast<const char*>(form));
+  std::uint64_t second = word_at(reinterpret_cast<const char*>(form + word_size));
+  // Bytes past the form's end that eight at once left there are not the key's.
+  if (size <= word_size) {
+    second = 0;
+    if (size < word_size) first = size == 0 ? 0 : first & ~std::uint64_t{0} << (8 * (word_size - size));
+  } else if (size < key_size) {
+    second &= ~std::uint64_t{0} << (8 * (key_size - size));
+  }
+  return SortableName{{first, second},
                       static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), 0};
 }
 

@@ -52,6 +52,19 @@ TEST(NtfsOrder, NamesOutsideAsciiSortByTheirUpperCaseUnits) {
   EXPECT_EQ(in_ntfs_order({expected.rbegin(), expected.rend()}), expected);
 }
 
+// A form shorter than the name (U+2C65 folds to U+023A, three bytes to
+// two) after eight bytes of ASCII read at once must leave none of the
+// name's bytes in the key: the name would then sort after a longer one.
+TEST(NtfsOrder, AShrinkingFormLeavesNoBytesInTheKey) {
+  const std::vector<std::string> expected = {
+      "abcdefgh\xe2\xb1\xa5\xe2\xb1\xa5\xe2\xb1\xa5",
+      "abcdefgh\xe2\xb1\xa5\xe2\xb1\xa5\xe2\xb1\xa5!",
+      "a\xe2\xb1\xa5\xe2\xb1\xa5\xe2\xb1\xa5",  // B before U+023A
+      "a\xe2\xb1\xa5\xe2\xb1\xa5\xe2\xb1\xa5!",
+  };
+  EXPECT_EQ(in_ntfs_order({expected.rbegin(), expected.rend()}), expected);
+}
+
 // The order rule, stated as simply as possible, against names mixing ASCII,
 // letters of two to four bytes and bytes that are not UTF-8, of lengths
 // around the 16 bytes the sort keys hold, and names long enough to fill
