@@ -27,45 +27,69 @@ void put_little_endian_word(unsigned char* bytes, std::uint64_t word) {
   std::memcpy(bytes, &word, sizeof word);
 }
 
+// Writes a unit's folded value as UTF-8 writes a code point of that value.
+unsigned char* put_unit(unsigned char* at, std::uint16_t unit) {
+  if (unit < 0x80) {
+    *at++ = static_cast<unsigned char>(unit);
+  } else if (unit < 0x800) {
+    *at++ = static_cast<unsigned char>(0xC0 | unit >> 6);
+    *at++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+  } else {
+    *at++ = static_cast<unsigned char>(0xE0 | unit >> 12);
+    *at++ = static_cast<unsigned char>(0x80 | (unit >> 6 & 0x3F));
+    *at++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+  }
+  return at;
+}
+
 }  // namespace
 
-std::size_t write_folded_form(const char* name, std::size_t length, std::size_t wanted, unsigned char* form) {
-  std::size_t size = 0;
-  UnitReader reader{name, length};
-  while (size < wanted) {
+std::size_t write_folded_form(const char* name, std::size_t length, std::size_t wanted, unsigned char* form,
+                              std::size_t word_room) {
+  const std::string_view text(name, length);
+  unsigned char* out = form;
+  unsigned char* const enough = form + wanted;
+  unsigned char* const words_end = enough + word_room;  // where eight bytes at once must end
+  std::size_t at = 0;
+  while (out < enough && at < length) {
     // A byte of ASCII is a unit whose upper case the table gives as a-z
     // made A-Z: no decoding, no table, for the ASCII in most names, and
     // eight bytes at once where the name and the form have room for them.
-    if (reader.pending == 0 && reader.at < length) {
-      const unsigned char byte = static_cast<unsigned char>(name[reader.at]);
-      if (byte != 0 && byte < 0x80) {
-        if (reader.at + word_size <= length && size + word_size <= wanted) {
-          const std::uint64_t word = little_endian_word(name + reader.at);
-          // A byte of 0x80 or above, or a NUL; a NUL's borrow marks only bytes after it.
-          const std::uint64_t stops = (word | (word - ones)) & (0x80 * ones);
-          put_little_endian_word(form + size, ascii_upper_word(word));
-          const std::size_t ascii = stops == 0 ? word_size : static_cast<std::size_t>(__builtin_ctzll(stops)) / 8;
-          size += ascii;
-          reader.at += ascii;
-        } else {
-          form[size++] = static_cast<unsigned char>(ascii_upper(static_cast<char>(byte)));
-          ++reader.at;
-        }
-        continue;
+    const unsigned char byte = static_cast<unsigned char>(name[at]);
+    if (byte != 0 && byte < 0x80) {
+      if (length - at >= word_size && static_cast<std::size_t>(words_end - out) >= word_size) {
+        const std::uint64_t word = little_endian_word(name + at);
+        // A byte of 0x80 or above, or a NUL; a NUL's borrow marks only bytes after it.
+        const std::uint64_t stops = (word | (word - ones)) & (0x80 * ones);
+        put_little_endian_word(out, ascii_upper_word(word));
+        const std::size_t ascii = stops == 0 ? word_size : static_cast<std::size_t>(__builtin_ctzll(stops)) / 8;
+        out += ascii;
+        at += ascii;
+      } else {
+        *out++ = static_cast<unsigned char>(ascii_upper(static_cast<char>(byte)));
+        ++at;
       }
+      continue;
     }
-    std::uint16_t unit = upcase_unit(next_unit(&reader));
-    if (unit == 0) break;
-    if (unit < 0x80) {
-      form[size++] = static_cast<unsigned char>(unit);
-    } else if (unit < 0x800) {
-      form[size++] = static_cast<unsigned char>(0xC0 | unit >> 6);
-      form[size++] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+    // The units of the character at hand, read here rather than through a
+    // UnitReader, whose state would cost every character a round trip.
+    const Utf8Char c = utf8_char_at(text, at);
+    if (c.length == 0) {
+      out = put_unit(out, upcase_unit(static_cast<std::uint16_t>(0xDC00 + byte)));
+      ++at;
+    } else if (c.code_point < 0x10000) {
+      const std::uint16_t unit = upcase_unit(static_cast<std::uint16_t>(c.code_point));
+      if (unit == 0) break;
+      out = put_unit(out, unit);
+      at += c.length;
     } else {
-      form[size++] = static_cast<unsigned char>(0xE0 | unit >> 12);
-      form[size++] = static_cast<unsigned char>(0x80 | (unit >> 6 & 0x3F));
-      form[size++] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+      const std::uint32_t past = c.code_point - 0x10000;
+      out = put_unit(out, upcase_unit(static_cast<std::uint16_t>(0xD800 + (past >> 10))));
+      // Never more than two bytes past `wanted`: the low surrogate waits.
+      if (out >= enough) break;
+      out = put_unit(out, upcase_unit(static_cast<std::uint16_t>(0xDC00 + (past & 0x3FF))));
+      at += c.length;
     }
   }
-  return size;
+  return static_cast<std::size_t>(out - form);
 }

@@ -41,4 +41,9 @@ inline std::uint16_t next_unit(UnitReader* reader) {
 // Writes the form into `form` until at least `wanted` bytes are written or
 // the name ends (up to two bytes past `wanted`), and returns its size. The
 // whole form of a name takes at most three bytes per byte of the name.
-std::size_t write_folded_form(const char* name, std::size_t length, std::size_t wanted, unsigned char* form);
+// Given `word_room` bytes more that the form may hold past `wanted` (and
+// its two), eight bytes of ASCII go at once wherever they fit in those: the
+// form may then run up to seven bytes past `wanted`, and bytes past its
+// size may be overwritten up to `word_room` past `wanted`.
+std::size_t write_folded_form(const char* name, std::size_t length, std::size_t wanted, unsigned char* form,
+                              std::size_t word_room = 0);

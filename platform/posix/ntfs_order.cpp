@@ -27,6 +27,46 @@ std::uint64_t word_at(const char* bytes) {
   return word;
 }
 
+// Copies the `length` bytes at `name` to `bytes` (no more than eight at
+// once, none read past the name's end) and returns the bytes read, or'd
+// together.
+std::uint64_t copy_name(char* bytes, const char* name, std::size_t length) {
+  std::uint64_t word;
+  if (length >= word_size) {
+    std::uint64_t all = 0;
+    for (std::size_t i = 0; i + word_size < length; i += word_size) {
+      std::memcpy(&word, name + i, word_size);
+      std::memcpy(bytes + i, &word, word_size);
+      all |= word;
+    }
+    // The last eight bytes, which may overlap those copied.
+    std::memcpy(&word, name + length - word_size, word_size);
+    std::memcpy(bytes + length - word_size, &word, word_size);
+    return all | word;
+  }
+  std::uint32_t half;
+  if (length >= 4) {
+    std::memcpy(&half, name, 4);
+    std::memcpy(bytes, &half, 4);
+    word = half;
+    std::memcpy(&half, name + length - 4, 4);
+    std::memcpy(bytes + length - 4, &half, 4);
+    return word | half;
+  }
+  std::uint16_t quarter;
+  if (length >= 2) {
+    std::memcpy(&quarter, name, 2);
+    std::memcpy(bytes, &quarter, 2);
+    word = quarter;
+    std::memcpy(&quarter, name + length - 2, 2);
+    std::memcpy(bytes + length - 2, &quarter, 2);
+    return word | quarter;
+  }
+  if (length == 0) return 0;
+  bytes[0] = name[0];
+  return static_cast<unsigned char>(name[0]);
+}
+
 // The units of two names compared in turn, through the table when `folded`,
 // from `start`, where both names' units begin anew.
 int compare_units(const char* x, std::size_t x_length, const char* y, std::size_t y_length, bool folded,
@@ -55,10 +95,19 @@ bool comes_before(const NameBlocks& blocks, const SortableName& a, const Sortabl
     // Bytes the two names share give the same units: the comparison starts
     // at the last place where a character begins in both. Every byte but a
     // continuation byte (10xxxxxx) begins a character or is one alone.
+    // The first byte that differs, a word at a time through the padding
+    // (a shorter name's NUL differs from the longer name's byte there).
     std::size_t start = 0;
     const std::size_t shorter = std::min(a.length, b.length);
-    while (start + word_size <= shorter && word_at(x + start) == word_at(y + start)) start += word_size;
-    while (start < shorter && x[start] == y[start]) ++start;
+    const std::size_t padded = padded_size(shorter);
+    for (; start < padded; start += word_size) {
+      const std::uint64_t differs = word_at(x + start) ^ word_at(y + start);
+      if (differs != 0) {
+        start += static_cast<std::size_t>(__builtin_clzll(differs)) / 8;
+        break;
+      }
+    }
+    start = std::min(start, shorter);
     // Two bytes of ASCII begin a unit each, whatever came before them in
     // both names alike: where their upper cases differ, they decide.
     if (start < shorter && static_cast<unsigned char>(x[start]) < 0x80 && static_cast<unsigned char>(y[start]) < 0x80) {
@@ -100,6 +149,42 @@ void sort_by_insertion(const NameBlocks& blocks, SortableName* names, std::size_
     for (; j > 0 && comes_before(blocks, moving, names[j - 1]); --j) names[j] = names[j - 1];
     names[j] = moving;
   }
+}
+
+// The first byte (0 to 15) where the keys of `count` names differ, or 16
+// where they are all equal.
+unsigned first_difference(const SortableName* names, std::size_t count) {
+  std::uint64_t differs[2] = {0, 0};
+  for (std::size_t i = 1; i < count; ++i) {
+    differs[0] |= names[i].key[0] ^ names[0].key[0];
+    differs[1] |= names[i].key[1] ^ names[0].key[1];
+  }
+  if (differs[0] != 0) return static_cast<unsigned>(__builtin_clzll(differs[0])) / 8;
+  if (differs[1] != 0) return word_size + static_cast<unsigned>(__builtin_clzll(differs[1])) / 8;
+  return 2 * word_size;
+}
+
+// A record's bytes as plain words, which the compiler keeps in registers
+// as it would not a record with a bit field, while a pass carries it.
+struct RecordBits {
+  std::uint64_t first, second, third;
+};
+static_assert(sizeof(SortableName) == 3 * sizeof(std::uint64_t), "a record is three words");
+
+RecordBits record_bits(const SortableName& name) {
+  const char* const bytes = reinterpret_cast<const char*>(&name);
+  RecordBits bits;
+  std::memcpy(&bits.first, bytes, sizeof bits.first);
+  std::memcpy(&bits.second, bytes + 8, sizeof bits.second);
+  std::memcpy(&bits.third, bytes + 16, sizeof bits.third);
+  return bits;
+}
+
+void put_record_bits(SortableName* name, const RecordBits& bits) {
+  char* const bytes = reinterpret_cast<char*>(name);
+  std::memcpy(bytes, &bits.first, sizeof bits.first);
+  std::memcpy(bytes + 8, &bits.second, sizeof bits.second);
+  std::memcpy(bytes + 16, &bits.third, sizeof bits.third);
 }
 
 // Names still to be sorted by their keys from byte `place` on; from byte 16
@@ -155,46 +240,61 @@ void sort_ties(const NameBlocks& blocks, SortableName* names, std::size_t count)
 }
 
 // Starts the block a name of `size` bytes goes in, unless the name would not
-// fit in one or would start past what a record can count.
+// fit in one or the block would start past what a record can count: every
+// place in the blocks is then below 4 GiB.
 void start_block(NameBlocks* blocks, std::size_t size) {
-  if (size > name_block_size || blocks->blocks.size() * name_block_size > kept_names_most) throw std::bad_alloc();
+  if (size > name_block_size || blocks->blocks.size() > kept_names_most / name_block_size) throw std::bad_alloc();
   // Owned before the list grows, which may run out of memory too.
   std::unique_ptr<char[]> block(new char[name_block_size]);
   blocks->blocks.push_back(std::move(block));
   blocks->used = 0;
 }
 
+// Keeps a name that does not fit in the last block in a new one.
+[[gnu::noinline]] SortableName keep_name_in_new_block(NameBlocks* blocks, const char* name, std::size_t length) {
+  start_block(blocks, padded_size(length));
+  return keep_name(blocks, name, length);
+}
+
+// The record of a name with a byte outside ASCII, kept at `bytes`: its key
+// holds the first 16 bytes of its folded form, padded with NULs. The form
+// has room for eight bytes of ASCII at once up to its last byte.
+[[gnu::noinline]] SortableName kept_outside_ascii(const char* bytes, std::size_t offset, std::size_t length) {
+  constexpr std::size_t key_size = 2 * word_size;
+  unsigned char form[key_size + word_size] = {};
+  const std::size_t size = write_folded_form(bytes, length, key_size, form, word_size);
+  std::uint64_t first = word_at(reinterpret_cast<const char*>(form));
+  std::uint64_t second = word_at(reinterpret_cast<const char*>(form + word_size));
+  // Bytes past the form's end that eight at once left there are not the key's.
+  if (size <= word_size) {
+    second = 0;
+    if (size < word_size) first = size == 0 ? 0 : first & ~std::uint64_t{0} << (8 * (word_size - size));
+  } else if (size < key_size) {
+    second &= ~std::uint64_t{0} << (8 * (key_size - size));
+  }
+  return SortableName{{first, second},
+                      static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), 0};
+}
+
 }  // namespace
 
 SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length) {
   const std::size_t size = padded_size(length);
-  if (size > name_block_size - blocks->used) start_block(blocks, size);
+  // Calls only in tail position, so that keeping a name saves no registers.
+  if (size > name_block_size - blocks->used) return keep_name_in_new_block(blocks, name, length);
+  // Below 4 GiB, as start_block keeps the blocks.
   const std::size_t offset = (blocks->blocks.size() - 1) * name_block_size + blocks->used;
-  // A record counts its place in 32 bits: a listing that outgrows them (4 GiB
-  // of names in one folder) is out of memory, never a wrong name.
-  if (offset > kept_names_most) throw std::bad_alloc();
   char* const bytes = blocks->blocks.back().get() + blocks->used;
   blocks->used += size;
+  // The padding first, then the name over it, its bytes read once for the
+  // copy, the key and the look for bytes outside ASCII.
   const std::uint64_t nul = 0;
   std::memcpy(bytes + size - word_size, &nul, word_size);
-  std::memcpy(bytes, name, length);
-  const std::uint64_t first = word_at(bytes);
-  const std::uint64_t second = size > word_size ? word_at(bytes + word_size) : 0;
-  std::uint64_t bytes_or = first | second;
-  for (std::size_t i = 2 * word_size; i < size; i += word_size) bytes_or |= word_at(bytes + i);
-  SortableName kept{{0, 0}, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), 1};
-  if ((bytes_or & high_bits) == 0) {
-    kept.key[0] = ascii_upper_word(first);
-    kept.key[1] = ascii_upper_word(second);
-  } else {
-    kept.only_ascii = 0;
-    // The key holds the form's first 16 bytes, padded with NULs.
-    unsigned char form[2 * word_size + 2] = {};
-    write_folded_form(bytes, length, 2 * word_size, form);
-    kept.key[0] = word_at(reinterpret_cast<const char*>(form));
-    kept.key[1] = word_at(reinterpret_cast<const char*>(form + word_size));
-  }
-  return kept;
+  const std::uint64_t words_or = copy_name(bytes, name, length);
+  if ((words_or & high_bits) != 0) return kept_outside_ascii(bytes, offset, length);
+  const std::uint64_t second = size > word_size ? ascii_upper_word(word_at(bytes + word_size)) : 0;
+  return SortableName{{ascii_upper_word(word_at(bytes)), second}, static_cast<std::uint32_t>(offset),
+                      static_cast<std::uint32_t>(length), 1};
 }
 
 void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size_t count) {
@@ -214,9 +314,12 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
     } else {
       SortableName* const here = run.names;
       const std::size_t n = run.count;
-      unsigned place = run.place;
+      // A run split off by an earlier pass often shares bytes past the one
+      // that split it (a common prefix): look for where its keys first
+      // differ before counting, rather than count a byte they all share.
+      unsigned place = run.place == 0 ? 0 : first_difference(here, n);
       unsigned low = 255, high = 0;
-      for (;;) {
+      while (place < 2 * word_size) {
         // The names share every byte before `place`.
         for (std::size_t i = 0; i < n; ++i) {
           const unsigned b = key_byte(here[i], place);
@@ -227,18 +330,11 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
         if (low != high) break;
         sizes[low] = 0;
         // One bucket holds them all: on to the first byte where they differ.
-        std::uint64_t differs[2] = {0, 0};
-        for (std::size_t i = 1; i < n; ++i) {
-          differs[0] |= here[i].key[0] ^ here[0].key[0];
-          differs[1] |= here[i].key[1] ^ here[0].key[1];
-        }
-        if (differs[0] == 0 && differs[1] == 0) break;
-        place = differs[0] != 0 ? static_cast<unsigned>(__builtin_clzll(differs[0])) / 8
-                                : word_size + static_cast<unsigned>(__builtin_clzll(differs[1])) / 8;
+        place = first_difference(here, n);
         low = 255;
         high = 0;
       }
-      if (low == high) {
+      if (place >= 2 * word_size) {
         sort_ties(blocks, here, n);
       } else {
         std::size_t next[256], end[256];
@@ -249,15 +345,25 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
           end[b] = at;
           sizes[b] = 0;
         }
+        // The key word that holds byte `place`, read from the names in
+        // place: a word picked by number from a record held in registers
+        // would send it through the stack at every step.
+        const unsigned word = place / word_size;
+        const unsigned shift = 56 - 8 * (place % word_size);
         for (unsigned b = low; b <= high; ++b) {
           while (next[b] < end[b]) {
             // Carry the name at the bucket's next place to its own bucket,
             // and the one found there on, until one belongs here.
-            SortableName moving = here[next[b]];
-            for (unsigned d = key_byte(moving, place); d != b; d = key_byte(moving, place)) {
-              std::swap(moving, here[next[d]++]);
+            RecordBits moving = record_bits(here[next[b]]);
+            std::uint64_t moving_word = here[next[b]].key[word];
+            for (unsigned d = (moving_word >> shift) & 0xff; d != b; d = (moving_word >> shift) & 0xff) {
+              SortableName* const slot = &here[next[d]++];
+              moving_word = slot->key[word];
+              const RecordBits found = record_bits(*slot);
+              put_record_bits(slot, moving);
+              moving = found;
             }
-            here[next[b]++] = moving;
+            put_record_bits(&here[next[b]++], moving);
           }
         }
         // Byte 0 ends a key: the names in its bucket have equal keys.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <new>
 #include <random>
 #include <set>
@@ -47,6 +48,19 @@ TEST(NtfsOrder, NamesOutsideAsciiSortByTheirUpperCaseUnits) {
       "\xee\x80\x80.png",            // U+E000
       "\xef\xbc\xa6.png",            // Ｆ
       "\xef\xbd\x86.png",            // ｆ
+  };
+  EXPECT_EQ(in_ntfs_order({expected.rbegin(), expected.rend()}), expected);
+}
+
+// A form shorter than the name (U+2C65 folds to U+023A, three bytes to
+// two) after eight bytes of ASCII read at once must leave none of the
+// name's bytes in the key: the name would then sort after a longer one.
+TEST(NtfsOrder, AShrinkingFormLeavesNoBytesInTheKey) {
+  const std::vector<std::string> expected = {
+      "abcdefgh\xe2\xb1\xa5\xe2\xb1\xa5\xe2\xb1\xa5",
+      "abcdefgh\xe2\xb1\xa5\xe2\xb1\xa5\xe2\xb1\xa5!",
+      "a\xe2\xb1\xa5\xe2\xb1\xa5\xe2\xb1\xa5",  // B before U+023A
+      "a\xe2\xb1\xa5\xe2\xb1\xa5\xe2\xb1\xa5!",
   };
   EXPECT_EQ(in_ntfs_order({expected.rbegin(), expected.rend()}), expected);
 }
@@ -140,6 +154,32 @@ TEST(NtfsOrder, OrderMatchesTheRuleForAnyBytes) {
   std::vector<std::string> expected(names.begin(), names.end());
   std::sort(expected.begin(), expected.end(), before);
   EXPECT_EQ(in_ntfs_order(shuffled), expected);
+}
+
+// A name is copied in words read from it alone, the last word padded with
+// NULs: each name here lies in a buffer of its own length (a read past it
+// is a fault under AddressSanitizer), and the block is filled beforehand so
+// that padding left unwritten shows. A byte outside ASCII in the last bytes
+// must be seen as well as one in the whole words.
+TEST(KeepName, CopiesANameOfAnyLengthFromItsOwnBytesAlone) {
+  NameBlocks blocks;
+  blocks.blocks.emplace_back(new char[name_block_size]);
+  std::fill(blocks.blocks.back().get(), blocks.blocks.back().get() + name_block_size, '\xff');
+  blocks.used = 0;
+  for (std::size_t length = 0; length <= 80; ++length) {
+    for (std::size_t outside = 0; outside <= length; outside += length / 3 + 1) {
+      std::unique_ptr<char[]> name(new char[length]);
+      for (std::size_t i = 0; i < length; ++i) name[i] = static_cast<char>('a' + (i * 7 + length) % 26);
+      const bool ascii = outside == length;
+      if (!ascii) name[outside] = '\xe9';  // not UTF-8: the unit 0xDCE9
+      const SortableName kept = keep_name(&blocks, name.get(), length);
+      const char* bytes = kept_bytes(blocks, kept);
+      EXPECT_EQ(std::string(bytes, length), std::string(name.get(), length)) << length;
+      EXPECT_EQ(kept.length, length);
+      EXPECT_EQ(kept.only_ascii, ascii ? 1u : 0u) << length << " " << outside;
+      for (std::size_t i = length; i < (length / 8 + 1) * 8; ++i) EXPECT_EQ(bytes[i], '\0') << length << " at " << i;
+    }
+  }
 }
 
 // A record counts its name's place in 32 bits: the name that would start
