@@ -24,6 +24,8 @@ struct Search {
   NameBlocks names;
   GrowingArray<SortableName> order;  // grows without copying, see growing_array.h
   std::size_t next = 0;
+  // hand_out asks for names ahead while `next` is below this (0: never).
+  std::size_t read_ahead_until = 0;
   // "." and "..", which lead as the Windows search yields them, are kept
   // out of the sort: whether the folder listed each, and how far handing
   // them out has come.
@@ -77,9 +79,10 @@ std::size_t fitting_length(const char* name, std::size_t length) {
   }
 }
 
-// Hands out the next entry, cut to fit the record if it must be; the scan
-// finds such a name again by list_names_too_long (code_page.h) and tells it.
-bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
+// Hands out "." or "..", whichever the folder listed and has not been
+// handed out; false once both are past. Out of line, as the cut below: the
+// call for each entry keeps only the common case.
+__attribute__((noinline)) bool hand_out_dots(Search* search, WIN32_FIND_DATAA* data) {
   while (search->dots_out < 2) {
     const unsigned dots = ++search->dots_out;
     if (dots == 1 ? search->dot : search->dot_dot) {
@@ -88,20 +91,41 @@ bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
       return true;
     }
   }
-  if (search->next >= search->order.count) return false;
-  if (search->order.count >= read_ahead_from && search->next + read_ahead < search->order.count) {
-    __builtin_prefetch(kept_bytes(search->names, search->order.items[search->next + read_ahead]));
+  return false;
+}
+
+// Puts as much of a long name in the record as fits.
+__attribute__((noinline)) void hand_out_cut(const char* name, std::size_t length, WIN32_FIND_DATAA* data) {
+  const std::size_t fits = fitting_length(name, length);
+  std::memcpy(data->cFileName, name, fits);
+  data->cFileName[fits] = '\0';
+}
+
+// The kept names' words (see ntfs_order.h) that a name shorter than this
+// fills, its NUL among them, fit the record whole.
+constexpr std::size_t word_size = 8;
+constexpr std::size_t copied_by_words_below = MAX_PATH / word_size * word_size;
+
+// Hands out the next entry, cut to fit the record if it must be; the scan
+// finds such a name again by list_names_too_long (code_page.h) and tells it.
+inline bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
+  if (__builtin_expect(search->dots_out < 2, 0) && hand_out_dots(search, data)) return true;
+  const std::size_t next = search->next;
+  if (next >= search->order.count) return false;
+  if (next < search->read_ahead_until) {
+    __builtin_prefetch(kept_bytes(search->names, search->order.items[next + read_ahead]));
   }
-  const SortableName& listed = search->order.items[search->next++];
+  search->next = next + 1;
+  const SortableName& listed = search->order.items[next];
   const char* name = kept_bytes(search->names, listed);
-  if (listed.length < MAX_PATH) {
-    // With the NUL that ends it in the blocks.
-    std::memcpy(data->cFileName, name, listed.length + 1);
+  const std::size_t length = listed.length;
+  if (length < copied_by_words_below) {
+    // Word by word, with the NUL that ends it in the blocks: no call, and
+    // never past the name's last word.
+    for (std::size_t at = 0; at <= length; at += word_size) std::memcpy(data->cFileName + at, name + at, word_size);
     return true;
   }
-  const std::size_t length = fitting_length(name, listed.length);
-  std::memcpy(data->cFileName, name, length);
-  data->cFileName[length] = '\0';
+  hand_out_cut(name, length, data);
   return true;
 }
 
@@ -131,6 +155,7 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
   dir.reset();
   if (listed) {
     sort_in_ntfs_order(search->names, search->order.items, search->order.count);
+    if (search->order.count >= read_ahead_from) search->read_ahead_until = search->order.count - read_ahead;
     // A listing with no entry at all is a search that found nothing.
     if (hand_out(search.get(), data)) return search.release();
     reason = ENOENT;
