@@ -39,7 +39,7 @@ Echo start_echo(std::FILE* out) { return Echo{out, false, false, 0, nullptr}; }
 
 void echo_name_past_piece(Echo* echo, std::string_view name) {
   if (echo->stopped) return;
-  if (echo->piece == nullptr) echo->piece.reset(new char[echo_piece_size]);
+  if (echo->piece == nullptr) echo->piece.reset(new char[echo_piece_size + copy_chunk]);
   const std::size_t length = name.size();
   if (length + 1 > echo_piece_size - echo->used) {
     write_piece(echo);
