@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "chunk_copy.h"
 #include "growing_array.h"
 #include "ntfs_order.h"
 #include "search_folder.h"
@@ -188,10 +189,9 @@ __attribute__((noinline)) void hand_out_cut(const char* name, std::size_t length
   data->cFileName[fits] = '\0';
 }
 
-// The kept names' words (see ntfs_order.h) that a name shorter than this
-// fills, its NUL among them, fit the record whole.
-constexpr std::size_t word_size = 8;
-constexpr std::size_t copied_by_words_below = MAX_PATH / word_size * word_size;
+// A name shorter than this is copied in whole chunks, its NUL among them,
+// which the record has room for.
+constexpr std::size_t copied_in_chunks_below = MAX_PATH / copy_chunk * copy_chunk;
 
 // Hands out the next entry, cut to fit the record if it must be; the scan
 // finds such a name again by list_names_too_long (code_page.h) and tells it.
@@ -206,10 +206,14 @@ inline bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
   const SortableName& listed = search->order.items[next];
   const char* name = kept_bytes(search->names, listed);
   const std::size_t length = listed.length;
-  if (length < copied_by_words_below) {
-    // Word by word, with the NUL that ends it in the blocks: no call, and
-    // never past the name's last word.
-    for (std::size_t at = 0; at <= length; at += word_size) std::memcpy(data->cFileName + at, name + at, word_size);
+  // With the NUL that ends it in the blocks, in chunks that may reach past
+  // the name into the bytes after it, never past its block.
+  if (length < copied_in_chunks_below && listed.offset % name_block_size + chunked_size(length + 1) <= name_block_size) {
+    copy_in_chunks(data->cFileName, name, length + 1);
+    return true;
+  }
+  if (length < MAX_PATH) {
+    std::memcpy(data->cFileName, name, length + 1);
     return true;
   }
   hand_out_cut(name, length, data);
