@@ -11,7 +11,7 @@ void add_name(NameList* list, std::string_view name) {
   // Room for both first, so that a failure leaves the list as it was; and
   // room for the chunks of the names to come.
   ensure_room(&list->ends, 1);
-  ensure_room(&list->bytes, name.size() + copy_chunk);
+  ensure_room(&list->bytes, name.size() + 2 * copy_chunk);
   // No more room than the limits allow: add_name_in_chunks checks only the room.
   list->ends.capacity = std::min(list->ends.capacity, name_list_most_names);
   list->bytes.capacity = std::min(list->bytes.capacity, name_list_most_bytes);

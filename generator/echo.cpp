@@ -13,6 +13,7 @@ namespace {
 void stop_echo(Echo* echo) {
   WriteFailure failure = last_write_failure();
   echo->stopped = true;
+  echo->quick_room = 0;
   if (failure.reader_gone) return;
   echo->failed = true;
   report_error("cannot write the list of entries to standard output: " + failure.reason);
@@ -35,11 +36,11 @@ void write_piece(Echo* echo) {
 
 }  // namespace
 
-Echo start_echo(std::FILE* out) { return Echo{out, false, false, 0, nullptr}; }
+Echo start_echo(std::FILE* out) { return Echo{out, false, false, 0, 0, nullptr}; }
 
 void echo_name_past_piece(Echo* echo, std::string_view name) {
   if (echo->stopped) return;
-  if (echo->piece == nullptr) echo->piece.reset(new char[echo_piece_size + copy_chunk]);
+  if (echo->piece == nullptr) echo->piece.reset(new char[echo_piece_size + 2 * copy_chunk]);
   const std::size_t length = name.size();
   if (length + 1 > echo_piece_size - echo->used) {
     write_piece(echo);
@@ -54,9 +55,11 @@ void echo_name_past_piece(Echo* echo, std::string_view name) {
   std::memcpy(echo->piece.get() + echo->used, name.data(), length);
   echo->piece[echo->used + length] = '\n';
   echo->used += length + 1;
+  echo->quick_room = echo_piece_size - echo->used;
 }
 
 bool finish_echo(Echo* echo) {
+  echo->quick_room = 0;
   write_piece(echo);
   clear_write_failure();
   if (!echo->stopped && std::fflush(echo->out) != 0) stop_echo(echo);

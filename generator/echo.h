@@ -19,7 +19,10 @@ struct Echo {
   bool stopped;   // nothing more is written: the reader left or a write failed
   bool failed;    // a write failed for another reason than a closed pipe
   std::size_t used;  // bytes waiting in `piece`
-  // echo_piece_size bytes and a chunk's room, made at the first name: on
+  // What echo_name may put in the piece with no other check: at most the
+  // piece's room, none before the first name or once the echo stopped.
+  std::size_t quick_room;
+  // echo_piece_size bytes and two chunks' room, made at the first name: on
   // the heap, since a stack may hold less than a piece (ulimit -s 64).
   std::unique_ptr<char[]> piece;
 };
@@ -36,15 +39,15 @@ void echo_name_past_piece(Echo* echo, std::string_view name);
 // cut across pieces, so that a writer that converts text gets whole names.
 // Out of memory for the piece is std::bad_alloc. The first `readable` bytes
 // of `name` (at least its own) may be read: a name whose chunks they hold is
-// copied in chunks, into a piece made with a chunk's room past its end.
+// copied in chunks, into a piece made with their room past its end.
 inline void echo_name(Echo* echo, std::string_view name, std::size_t readable) {
   const std::size_t length = name.size();
-  if (length < echo_piece_size - echo->used && echo->piece != nullptr && !echo->stopped &&
-      chunked_size(length) <= readable) {
+  if (length < echo->quick_room && chunked_size(length) <= readable) {
     char* const at = echo->piece.get() + echo->used;
     copy_in_chunks(at, name.data(), length);
     at[length] = '\n';
     echo->used += length + 1;
+    echo->quick_room -= length + 1;
     return;
   }
   echo_name_past_piece(echo, name);
