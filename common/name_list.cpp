@@ -8,10 +8,12 @@ void add_name(NameList* list, std::string_view name) {
   if (name.size() > name_list_most_bytes - list->bytes.count || list->ends.count >= name_list_most_names) {
     throw std::bad_alloc();
   }
-  // Room for both first, so that a failure leaves the list as it was; and
-  // room for the chunks of the names to come.
+  // Room for both first, so that a failure leaves the list as it was. A
+  // list grows as if copied exactly: the chunks' reach past a name is taken
+  // from room that a later name would fill anyway, and the names near the
+  // end of the room come here.
   ensure_room(&list->ends, 1);
-  ensure_room(&list->bytes, name.size() + 2 * copy_chunk);
+  ensure_room(&list->bytes, name.size());
   // No more room than the limits allow: add_name_in_chunks checks only the room.
   list->ends.capacity = std::min(list->ends.capacity, name_list_most_names);
   list->bytes.capacity = std::min(list->bytes.capacity, name_list_most_bytes);

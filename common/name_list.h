@@ -21,7 +21,7 @@ constexpr std::size_t name_list_most_names = std::size_t{1} << 30;
 
 // Appends `name`. Out of memory, and a list that would outgrow what it can
 // count, are std::bad_alloc, with the list as it was. The list's room is
-// kept within what it can count, and two chunks larger than its names.
+// kept within what it can count.
 void add_name(NameList* list, std::string_view name);
 
 // add_name for a name whose first `readable` bytes (at least its own) may

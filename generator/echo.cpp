@@ -40,7 +40,7 @@ Echo start_echo(std::FILE* out) { return Echo{out, false, false, 0, 0, nullptr};
 
 void echo_name_past_piece(Echo* echo, std::string_view name) {
   if (echo->stopped) return;
-  if (echo->piece == nullptr) echo->piece.reset(new char[echo_piece_size + 2 * copy_chunk]);
+  if (echo->piece == nullptr) echo->piece.reset(new char[echo_piece_size]);
   const std::size_t length = name.size();
   if (length + 1 > echo_piece_size - echo->used) {
     write_piece(echo);
@@ -55,7 +55,9 @@ void echo_name_past_piece(Echo* echo, std::string_view name) {
   std::memcpy(echo->piece.get() + echo->used, name.data(), length);
   echo->piece[echo->used + length] = '\n';
   echo->used += length + 1;
-  echo->quick_room = echo_piece_size - echo->used;
+  // Short of the piece's end by the chunks' reach past a name.
+  const std::size_t room = echo_piece_size - echo->used;
+  echo->quick_room = room > 2 * copy_chunk ? room - 2 * copy_chunk : 0;
 }
 
 bool finish_echo(Echo* echo) {

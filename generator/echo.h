@@ -19,11 +19,12 @@ struct Echo {
   bool stopped;   // nothing more is written: the reader left or a write failed
   bool failed;    // a write failed for another reason than a closed pipe
   std::size_t used;  // bytes waiting in `piece`
-  // What echo_name may put in the piece with no other check: at most the
-  // piece's room, none before the first name or once the echo stopped.
+  // What echo_name may put in the piece with no other check: the piece's
+  // room less the chunks' reach past a name, none before the first name or
+  // once the echo stopped.
   std::size_t quick_room;
-  // echo_piece_size bytes and two chunks' room, made at the first name: on
-  // the heap, since a stack may hold less than a piece (ulimit -s 64).
+  // echo_piece_size bytes, made at the first name: on the heap, since a
+  // stack may hold less than a piece (ulimit -s 64).
   std::unique_ptr<char[]> piece;
 };
 
@@ -39,7 +40,7 @@ void echo_name_past_piece(Echo* echo, std::string_view name);
 // cut across pieces, so that a writer that converts text gets whole names.
 // Out of memory for the piece is std::bad_alloc. The first `readable` bytes
 // of `name` (at least its own) may be read: a name whose chunks they hold is
-// copied in chunks, into a piece made with their room past its end.
+// copied in chunks where the piece has room for their reach.
 inline void echo_name(Echo* echo, std::string_view name, std::size_t readable) {
   const std::size_t length = name.size();
   if (length < echo->quick_room && chunked_size(length) <= readable) {
