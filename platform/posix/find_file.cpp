@@ -42,7 +42,7 @@ struct Search {
   // them out has come.
   bool dot = false;
   bool dot_dot = false;
-  unsigned dots_out = 0;
+  unsigned char dots_out = 0;
   // Why the listing stopped short (errno), told once the names read before
   // it are handed out, as a search that fails partway tells it.
   int read_error = 0;
