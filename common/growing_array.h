@@ -58,6 +58,11 @@ void ensure_room(GrowingArray<T>* array, std::size_t n) {
 
 template <typename T>
 void append(GrowingArray<T>* array, const T* values, std::size_t n) {
+  if (n == 1 && array->count < array->capacity) {
+    // One value where there is room, the common case: one check, one store.
+    array->items[array->count++] = *values;
+    return;
+  }
   ensure_room(array, n);
   if (n > 0) std::memcpy(array->items + array->count, values, n * sizeof(T));
   array->count += n;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "chunk_copy.h"
 #include "growing_array.h"
 
 struct NameList {
@@ -19,8 +20,25 @@ constexpr std::size_t name_list_most_bytes = 0xFFFFFFFFu;
 constexpr std::size_t name_list_most_names = std::size_t{1} << 30;
 
 // Appends `name`. Out of memory, and a list that would outgrow what it can
-// count, are std::bad_alloc, with the list as it was.
+// count, are std::bad_alloc, with the list as it was. The list's room is
+// kept within what it can count.
 void add_name(NameList* list, std::string_view name);
+
+// add_name for a name whose first `readable` bytes (at least its own) may
+// be read: with room at hand, which is room allowed, its chunks are copied
+// in with no call and no check of the limits.
+inline void add_name_in_chunks(NameList* list, std::string_view name, std::size_t readable) {
+  const std::size_t length = name.size();
+  const std::size_t chunked = chunked_size(length);
+  if (chunked <= readable && chunked <= list->bytes.capacity - list->bytes.count &&
+      list->ends.count < list->ends.capacity) {
+    copy_in_chunks(list->bytes.items + list->bytes.count, name.data(), length);
+    list->bytes.count += length;
+    list->ends.items[list->ends.count++] = static_cast<std::uint32_t>(list->bytes.count);
+    return;
+  }
+  add_name(list, name);
+}
 
 inline std::size_t name_count(const NameList& list) { return list.ends.count; }
 

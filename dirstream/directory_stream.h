@@ -10,12 +10,15 @@
 // The current entry of a stream.
 struct DirectoryEntry {
   // Always terminated, at most 260 characters: the record's own name, or
-  // `cut` when the record held no NUL.
+  // `cut` when the record held no NUL. Either way directory_entry_readable
+  // bytes from it can be read, past the name too.
   const char* name;
   std::size_t length;           // of `name`
   WIN32_FIND_DATAA find_data;   // as the search last filled it
   char cut[MAX_PATH + 1];
 };
+
+constexpr std::size_t directory_entry_readable = MAX_PATH;
 
 // One open enumeration. Created by open_directory, released by
 // close_directory; the caller owns it in between and closes it exactly once.

@@ -56,15 +56,28 @@ ScannedDirectory directory_start(const char* path, const AssetLists& assets) {
 
 }  // namespace
 
-void classify_entry(std::string_view name, AssetLists* assets) {
-  const std::string_view asset = name.substr(0, name.size() - std::min(name.size(), asset_ending_length));
-  switch (entry_kind(name)) {
-    case EntryKind::picture: add_name(&assets->picture_names, asset); break;
-    case EntryKind::sound: add_name(&assets->sound_names, asset); break;
-    case EntryKind::odd_ending: add_name(&assets->odd_endings, name); break;
+namespace {
+
+// classify_entry for a name whose first `readable` bytes may be read (the
+// lists copy names in chunks); returns the kind it filed the name as.
+inline EntryKind file_entry(std::string_view name, std::size_t readable, AssetLists* assets) {
+  const EntryKind kind = entry_kind(name);
+  switch (kind) {
+    case EntryKind::picture:
+      add_name_in_chunks(&assets->picture_names, name.substr(0, name.size() - asset_ending_length), readable);
+      break;
+    case EntryKind::sound:
+      add_name_in_chunks(&assets->sound_names, name.substr(0, name.size() - asset_ending_length), readable);
+      break;
+    case EntryKind::odd_ending: add_name_in_chunks(&assets->odd_endings, name, readable); break;
     case EntryKind::other: break;
   }
+  return kind;
 }
+
+}  // namespace
+
+void classify_entry(std::string_view name, AssetLists* assets) { file_entry(name, name.size(), assets); }
 
 bool scan_directory(const char* path, AssetLists* assets, Echo* echo) {
   // Closed on every way out, running out of memory mid-scan (std::bad_alloc)
@@ -79,15 +92,15 @@ bool scan_directory(const char* path, AssetLists* assets, Echo* echo) {
   bool nearly_full = false;
   while (const DirectoryEntry* entry = read_directory(stream.get())) {
     const std::string_view name(entry->name, entry->length);
-    echo_name(echo, name);
-    classify_entry(name, assets);
-    // A name the record may have cut: within a character (up to 4 bytes) of its room.
-    nearly_full = nearly_full || name.size() >= static_cast<std::size_t>(MAX_PATH - 4);
+    echo_name(echo, name, directory_entry_readable);
     // A sound before any picture: the warnings name the first asset found.
-    if (name_count(assets->picture_names) == here.first_picture &&
-        name_count(assets->sound_names) == here.first_sound + 1) {
+    if (file_entry(name, directory_entry_readable, assets) == EntryKind::sound &&
+        name_count(assets->sound_names) == here.first_sound + 1 &&
+        name_count(assets->picture_names) == here.first_picture) {
       here.sound_first = true;
     }
+    // A name the record may have cut: within a character (up to 4 bytes) of its room.
+    nearly_full = nearly_full || name.size() >= static_cast<std::size_t>(MAX_PATH - 4);
   }
   // What was read before a failure stays in the lists, but the scan is not whole.
   const DWORD read_error = stream->read_error;

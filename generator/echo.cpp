@@ -13,6 +13,7 @@ namespace {
 void stop_echo(Echo* echo) {
   WriteFailure failure = last_write_failure();
   echo->stopped = true;
+  echo->quick_room = 0;
   if (failure.reader_gone) return;
   echo->failed = true;
   report_error("cannot write the list of entries to standard output: " + failure.reason);
@@ -35,7 +36,7 @@ void write_piece(Echo* echo) {
 
 }  // namespace
 
-Echo start_echo(std::FILE* out) { return Echo{out, false, false, 0, nullptr}; }
+Echo start_echo(std::FILE* out) { return Echo{out, false, false, 0, 0, nullptr}; }
 
 void echo_name_past_piece(Echo* echo, std::string_view name) {
   if (echo->stopped) return;
@@ -54,9 +55,13 @@ void echo_name_past_piece(Echo* echo, std::string_view name) {
   std::memcpy(echo->piece.get() + echo->used, name.data(), length);
   echo->piece[echo->used + length] = '\n';
   echo->used += length + 1;
+  // Short of the piece's end by the chunks' reach past a name.
+  const std::size_t room = echo_piece_size - echo->used;
+  echo->quick_room = room > 2 * copy_chunk ? room - 2 * copy_chunk : 0;
 }
 
 bool finish_echo(Echo* echo) {
+  echo->quick_room = 0;
   write_piece(echo);
   clear_write_failure();
   if (!echo->stopped && std::fflush(echo->out) != 0) stop_echo(echo);

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string_view>
 
+#include "chunk_copy.h"
+
 // Names are gathered into pieces of this size and each piece is written with
 // one call: a C library that writes every call through at once (as on a
 // character device) then costs one system call per piece, not per name.
@@ -17,6 +19,10 @@ struct Echo {
   bool stopped;   // nothing more is written: the reader left or a write failed
   bool failed;    // a write failed for another reason than a closed pipe
   std::size_t used;  // bytes waiting in `piece`
+  // What echo_name may put in the piece with no other check: the piece's
+  // room less the chunks' reach past a name, none before the first name or
+  // once the echo stopped.
+  std::size_t quick_room;
   // echo_piece_size bytes, made at the first name: on the heap, since a
   // stack may hold less than a piece (ulimit -s 64).
   std::unique_ptr<char[]> piece;
@@ -32,16 +38,23 @@ void echo_name_past_piece(Echo* echo, std::string_view name);
 // Adds `name` and a line feed, as "%s\n" would; they are written when the
 // next name does not fit in the piece, or at finish_echo. A name is never
 // cut across pieces, so that a writer that converts text gets whole names.
-// Out of memory for the piece is std::bad_alloc.
-inline void echo_name(Echo* echo, std::string_view name) {
-  if (echo->piece != nullptr && !echo->stopped && name.size() < echo_piece_size - echo->used) {
-    std::memcpy(echo->piece.get() + echo->used, name.data(), name.size());
-    echo->piece[echo->used + name.size()] = '\n';
-    echo->used += name.size() + 1;
+// Out of memory for the piece is std::bad_alloc. The first `readable` bytes
+// of `name` (at least its own) may be read: a name whose chunks they hold is
+// copied in chunks where the piece has room for their reach.
+inline void echo_name(Echo* echo, std::string_view name, std::size_t readable) {
+  const std::size_t length = name.size();
+  if (length < echo->quick_room && chunked_size(length) <= readable) {
+    char* const at = echo->piece.get() + echo->used;
+    copy_in_chunks(at, name.data(), length);
+    at[length] = '\n';
+    echo->used += length + 1;
+    echo->quick_room -= length + 1;
     return;
   }
   echo_name_past_piece(echo, name);
 }
+
+inline void echo_name(Echo* echo, std::string_view name) { echo_name(echo, name, name.size()); }
 
 // Writes what waits and flushes the stream. Returns false when the echo
 // failed (reported once); a reader that closed the pipe early is not a

@@ -12,10 +12,21 @@
 #include <string>
 #include <string_view>
 
+#include "chunk_copy.h"
 #include "growing_array.h"
 #include "ntfs_order.h"
 #include "search_folder.h"
 #include "utf8.h"
+
+// Where glibc declares getdents64 (Linux, 2.30 on), the listing reads the
+// kernel's records itself: readdir costs a lock and its checks for each
+// entry. Elsewhere, and with POSIX's declarations alone, it is readdir.
+#if defined(__linux__) && defined(_GNU_SOURCE) && defined(__GLIBC__) && \
+    (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 30))
+#define AS3EMBED_READS_DIRENTS 1
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -24,36 +35,115 @@ struct Search {
   NameBlocks names;
   GrowingArray<SortableName> order;  // grows without copying, see growing_array.h
   std::size_t next = 0;
+  // hand_out asks for names ahead while `next` is below this (0: never).
+  std::size_t read_ahead_until = 0;
   // "." and "..", which lead as the Windows search yields them, are kept
   // out of the sort: whether the folder listed each, and how far handing
   // them out has come.
   bool dot = false;
   bool dot_dot = false;
-  unsigned dots_out = 0;
+  unsigned char dots_out = 0;
   // Why the listing stopped short (errno), told once the names read before
   // it are handed out, as a search that fails partway tells it.
   int read_error = 0;
 };
 
-// Reads every entry; a listing that fails after some entries keeps them and
-// its reason. Returns false when not one entry could be read.
-bool read_listing(DIR* dir, Search* search) {
+// Files one entry's name: "." and ".." by themselves, any other for the sort.
+inline void list_name(Search* search, const char* name) {
+  if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+    (name[1] == '\0' ? search->dot : search->dot_dot) = true;
+    return;
+  }
+  const SortableName kept = keep_name(&search->names, name, std::strlen(name));
+  append(&search->order, &kept, 1);
+}
+
+// What a listing that stopped with `reason` (errno, 0 at the end) gives:
+// the reason is kept, and false when not one entry could be read.
+bool listing_stopped(Search* search, int reason) {
+  search->read_error = reason;
+  return reason == 0 || search->order.count > 0 || search->dot || search->dot_dot;
+}
+
+#ifdef AS3EMBED_READS_DIRENTS
+
+// An open folder and room for the kernel's records: as much as opendir
+// takes, so that a listing makes as many reads as readdir's would.
+struct Folder {
+  int fd = -1;
+  std::unique_ptr<char[]> records;
+  Folder() = default;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder() {
+    if (fd >= 0) close(fd);
+  }
+};
+constexpr std::size_t records_size = 32768;
+
+// Opens `path` as opendir does; false, with errno, when it cannot.
+bool open_folder(const char* path, Folder* folder) {
+  folder->fd = open(path, O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+  if (folder->fd < 0) return false;
+  folder->records.reset(new (std::nothrow) char[records_size]);
+  if (folder->records == nullptr) {
+    errno = ENOMEM;
+    return false;
+  }
+  return true;
+}
+
+void close_folder(Folder* folder) {
+  close(folder->fd);
+  folder->fd = -1;
+  folder->records.reset();
+}
+
+// Reads every entry as readdir would give them; a listing that fails after
+// some entries keeps them and its reason.
+bool read_listing(Folder* folder, Search* search) {
   for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(dir);
-    if (entry == nullptr) {
-      search->read_error = errno;
-      return errno == 0 || search->order.count > 0 || search->dot || search->dot_dot;
+    const ssize_t got = getdents64(folder->fd, folder->records.get(), records_size);
+    if (got <= 0) {
+      // A folder removed while open reads as ENOENT, which readdir takes
+      // for the end.
+      return listing_stopped(search, got == 0 || errno == ENOENT ? 0 : errno);
     }
-    const char* name = entry->d_name;
-    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
-      (name[1] == '\0' ? search->dot : search->dot_dot) = true;
-      continue;
+    const char* const end = folder->records.get() + got;
+    for (const char* at = folder->records.get(); at < end;) {
+      const dirent64* const entry = reinterpret_cast<const dirent64*>(at);
+      at += entry->d_reclen;
+      // A removed entry that a file system leaves in place: readdir skips it.
+      if (entry->d_ino != 0) list_name(search, entry->d_name);
     }
-    const SortableName kept = keep_name(&search->names, name, std::strlen(name));
-    append(&search->order, &kept, 1);
   }
 }
+
+#else
+
+struct Folder {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir{nullptr, closedir};
+};
+
+bool open_folder(const char* path, Folder* folder) {
+  folder->dir.reset(opendir(path));
+  return folder->dir != nullptr;
+}
+
+void close_folder(Folder* folder) { folder->dir.reset(); }
+
+// Reads every entry; a listing that fails after some entries keeps them and
+// its reason. Returns false when not one entry could be read.
+bool read_listing(Folder* folder, Search* search) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(folder->dir.get());
+    if (entry == nullptr) return listing_stopped(search, errno);
+    list_name(search, entry->d_name);
+  }
+}
+
+#endif
 
 // How many entries ahead hand_out asks for a name: the sorted order jumps
 // all over the blocks, and a name read unannounced is a cache miss. The
@@ -77,9 +167,10 @@ std::size_t fitting_length(const char* name, std::size_t length) {
   }
 }
 
-// Hands out the next entry, cut to fit the record if it must be; the scan
-// finds such a name again by list_names_too_long (code_page.h) and tells it.
-bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
+// Hands out "." or "..", whichever the folder listed and has not been
+// handed out; false once both are past. Out of line, as the cut below: the
+// call for each entry keeps only the common case.
+__attribute__((noinline)) bool hand_out_dots(Search* search, WIN32_FIND_DATAA* data) {
   while (search->dots_out < 2) {
     const unsigned dots = ++search->dots_out;
     if (dots == 1 ? search->dot : search->dot_dot) {
@@ -88,20 +179,44 @@ bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
       return true;
     }
   }
-  if (search->next >= search->order.count) return false;
-  if (search->order.count >= read_ahead_from && search->next + read_ahead < search->order.count) {
-    __builtin_prefetch(kept_bytes(search->names, search->order.items[search->next + read_ahead]));
+  return false;
+}
+
+// Puts as much of a long name in the record as fits.
+__attribute__((noinline)) void hand_out_cut(const char* name, std::size_t length, WIN32_FIND_DATAA* data) {
+  const std::size_t fits = fitting_length(name, length);
+  std::memcpy(data->cFileName, name, fits);
+  data->cFileName[fits] = '\0';
+}
+
+// A name shorter than this is copied in whole chunks, its NUL among them,
+// which the record has room for.
+constexpr std::size_t copied_in_chunks_below = MAX_PATH / copy_chunk * copy_chunk;
+
+// Hands out the next entry, cut to fit the record if it must be; the scan
+// finds such a name again by list_names_too_long (code_page.h) and tells it.
+inline bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
+  if (__builtin_expect(search->dots_out < 2, 0) && hand_out_dots(search, data)) return true;
+  const std::size_t next = search->next;
+  if (next >= search->order.count) return false;
+  if (next < search->read_ahead_until) {
+    __builtin_prefetch(kept_bytes(search->names, search->order.items[next + read_ahead]));
   }
-  const SortableName& listed = search->order.items[search->next++];
+  search->next = next + 1;
+  const SortableName& listed = search->order.items[next];
   const char* name = kept_bytes(search->names, listed);
-  if (listed.length < MAX_PATH) {
-    // With the NUL that ends it in the blocks.
-    std::memcpy(data->cFileName, name, listed.length + 1);
+  const std::size_t length = listed.length;
+  // With the NUL that ends it in the blocks, in chunks that may reach past
+  // the name into the bytes after it, never past its block.
+  if (length < copied_in_chunks_below && listed.offset % name_block_size + chunked_size(length + 1) <= name_block_size) {
+    copy_in_chunks(data->cFileName, name, length + 1);
     return true;
   }
-  const std::size_t length = fitting_length(name, listed.length);
-  std::memcpy(data->cFileName, name, length);
-  data->cFileName[length] = '\0';
+  if (length < MAX_PATH) {
+    std::memcpy(data->cFileName, name, length + 1);
+    return true;
+  }
+  hand_out_cut(name, length, data);
   return true;
 }
 
@@ -123,14 +238,15 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
   }
   // Held so that running out of memory while listing or sorting (which
   // reaches the caller as std::bad_alloc) leaves nothing open behind it.
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-  if (dir == nullptr) return INVALID_HANDLE_VALUE;
+  Folder opened;
+  if (!open_folder(folder.c_str(), &opened)) return INVALID_HANDLE_VALUE;
   std::unique_ptr<Search> search(new (std::nothrow) Search);
-  bool listed = search != nullptr && read_listing(dir.get(), search.get());
+  bool listed = search != nullptr && read_listing(&opened, search.get());
   int reason = search == nullptr ? ENOMEM : errno;
-  dir.reset();
+  close_folder(&opened);
   if (listed) {
     sort_in_ntfs_order(search->names, search->order.items, search->order.count);
+    if (search->order.count >= read_ahead_from) search->read_ahead_until = search->order.count - read_ahead;
     // A listing with no entry at all is a search that found nothing.
     if (hand_out(search.get(), data)) return search.release();
     reason = ENOENT;

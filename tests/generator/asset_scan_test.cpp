@@ -45,6 +45,10 @@ TEST(ClassifyEntry, OnlyTheExactEndingCounts) {
       {"x.pNg", {}, {}, {"x.pNg"}},
       {".MP3", {}, {}, {".MP3"}},
       {"a.PNG.bak", {}, {}, {}},
+      // Bytes that only look like an ending once their 0x20 bit is set.
+      {"x\x0epng", {}, {}, {}},
+      {"x.MP\x13", {}, {}, {}},
+      {"x\x0eMp\x13", {}, {}, {}},
       {"png", {}, {}, {}},
       {"PNG", {}, {}, {}},
       {".", {}, {}, {}},
