@@ -3,29 +3,13 @@
 #include <cstring>
 
 #include "ascii_case.h"
+#include "byte_words.h"
 #include "upcase_table.h"
 
 namespace {
 
 constexpr std::size_t word_size = 8;
 constexpr std::uint64_t ones = 0x0101010101010101u;
-
-// Eight bytes with the first in the lowest byte, whatever the machine.
-std::uint64_t little_endian_word(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  word = __builtin_bswap64(word);
-#endif
-  return word;
-}
-
-void put_little_endian_word(unsigned char* bytes, std::uint64_t word) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  word = __builtin_bswap64(word);
-#endif
-  std::memcpy(bytes, &word, sizeof word);
-}
 
 // Writes a unit's folded value as UTF-8 writes a code point of that value.
 unsigned char* put_unit(unsigned char* at, std::uint16_t unit) {
@@ -58,10 +42,10 @@ std::size_t write_folded_form(const char* name, std::size_t length, std::size_t 
     const unsigned char byte = static_cast<unsigned char>(name[at]);
     if (byte != 0 && byte < 0x80) {
       if (length - at >= word_size && static_cast<std::size_t>(words_end - out) >= word_size) {
-        const std::uint64_t word = little_endian_word(name + at);
+        const std::uint64_t word = load_little_endian_word(name + at);
         // A byte of 0x80 or above, or a NUL; a NUL's borrow marks only bytes after it.
         const std::uint64_t stops = (word | (word - ones)) & (0x80 * ones);
-        put_little_endian_word(out, ascii_upper_word(word));
+        store_little_endian_word(out, ascii_upper_word(word));
         const std::size_t ascii = stops == 0 ? word_size : static_cast<std::size_t>(__builtin_ctzll(stops)) / 8;
         out += ascii;
         at += ascii;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ascii_case.h"
+#include "byte_words.h"
 #include "field_names.h"
 #include "name_rules.h"
 #include "ntfs_fold.h"
@@ -16,28 +17,10 @@ namespace {
 
 constexpr std::uint64_t high_bits = 0x8080808080808080u;
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-constexpr bool little_endian = false;
-#else
-constexpr bool little_endian = true;
-#endif
-
-// Eight bytes from `bytes`, the first in the low bits.
-std::uint64_t load_word(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, 8);
-  return little_endian ? word : __builtin_bswap64(word);
-}
-
-void store_word(char* bytes, std::uint64_t word) {
-  if (!little_endian) word = __builtin_bswap64(word);
-  std::memcpy(bytes, &word, 8);
-}
-
 // The bytes of `text` from `offset`, eight at most (zeros after the end).
 std::uint64_t word_at(std::string_view text, std::size_t offset) {
   const std::size_t left = text.size() - offset;
-  if (left >= 8) return load_word(text.data() + offset);
+  if (left >= 8) return load_little_endian_word(text.data() + offset);
   std::uint64_t word = 0;
   for (std::size_t i = 0; i < left; ++i) word |= std::uint64_t{static_cast<unsigned char>(text[offset + i])} << (8 * i);
   return word;
@@ -100,11 +83,11 @@ std::uint64_t form_hash(std::string_view form) {
 std::uint32_t load_four(const unsigned char* bytes) {
   std::uint32_t four;
   std::memcpy(&four, bytes, 4);
-  return little_endian ? four : __builtin_bswap32(four);
+  return little_endian_machine ? four : __builtin_bswap32(four);
 }
 
 void store_four(unsigned char* bytes, std::uint32_t four) {
-  if (!little_endian) four = __builtin_bswap32(four);
+  if (!little_endian_machine) four = __builtin_bswap32(four);
   std::memcpy(bytes, &four, 4);
 }
 
@@ -124,7 +107,7 @@ void add_names_with_untaken_bytes(const NameList& list, std::uint32_t first_id, 
     const std::size_t end = std::min(size, begin + block);
     std::uint64_t taken = high_bits;
     std::size_t at = begin;
-    for (; end - at >= 8; at += 8) taken &= ascii_bytes_taken_by_both(load_word(bytes + at));
+    for (; end - at >= 8; at += 8) taken &= ascii_bytes_taken_by_both(load_little_endian_word(bytes + at));
     bool found = taken != high_bits;
     for (; at < end; ++at) found = found || untaken(static_cast<unsigned char>(bytes[at]));
     if (!found) continue;
@@ -253,7 +236,7 @@ unsigned high_byte_count(std::uint64_t word) {
   char form[form_room + 8];
   const std::size_t whole_words = size & ~std::size_t{7};
   std::memcpy(form, name.data(), whole_words);
-  store_word(form + whole_words, last_word);  // zeros after the end
+  store_little_endian_word(form + whole_words, last_word);  // zeros after the end
   const char* const form_end = form + size;
   // The bytes of 0x80 and above less those of the characters read (modulo
   // the size's range on the way): at the end, the bytes of no character,
@@ -263,7 +246,7 @@ unsigned high_byte_count(std::uint64_t word) {
   const std::string_view copy(form, size);  // its bytes as yet unchanged from where a character starts
   CharacterFacts other;
   for (char* in_form = form; in_form < form_end; in_form += 8) {
-    const std::uint64_t word = load_word(in_form);
+    const std::uint64_t word = load_little_endian_word(in_form);
     if ((word & high_bits) == 0) continue;  // most names outside ASCII hold words in it too
     untaken += high_byte_count(word);
     for (std::uint64_t firsts = word & word << 1 & high_bits; firsts != 0; firsts &= firsts - 1) {
@@ -287,7 +270,7 @@ unsigned high_byte_count(std::uint64_t word) {
     facts.hash = form_hash(ntfs_folded(name, room, &spare));
   } else if ((flags & patched) != 0) {
     std::uint64_t hash = size;
-    for (const char* in_form = form; in_form < form_end; in_form += 8) hash = mixed(hash, load_word(in_form));
+    for (const char* in_form = form; in_form < form_end; in_form += 8) hash = mixed(hash, load_little_endian_word(in_form));
     facts.hash = hash;
   }
   return facts;
@@ -305,14 +288,14 @@ unsigned high_byte_count(std::uint64_t word) {
   const char* const name_end = name + size;
   const char* at = name;
   for (; name_end - at >= 8; at += 8) {
-    const std::uint64_t word = load_word(at);
+    const std::uint64_t word = load_little_endian_word(at);
     seen |= word;
     hash = mixed(hash, word);
   }
   std::uint64_t last_word = 0;
   if (const auto left = static_cast<std::size_t>(name_end - at)) {
     if (end >= 8) {
-      last_word = load_word(name_end - 8) >> (8 * (8 - left));
+      last_word = load_little_endian_word(name_end - 8) >> (8 * (8 - left));
     } else {
       for (std::size_t i = 0; i < left; ++i) last_word |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ascii_case.h"
+#include "byte_words.h"
 #include "growing_array.h"
 #include "ntfs_fold.h"
 #include "upcase_table.h"
@@ -16,16 +17,6 @@ constexpr std::size_t word_size = 8;
 constexpr std::uint64_t high_bits = 0x8080808080808080u;
 
 std::size_t padded_size(std::size_t length) { return (length / word_size + 1) * word_size; }
-
-// Eight bytes read so that comparing the numbers compares the bytes in order.
-std::uint64_t word_at(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  word = __builtin_bswap64(word);
-#endif
-  return word;
-}
 
 // Copies the `length` bytes at `name` to `bytes` (no more than eight at
 // once, none read past the name's end) and returns the bytes read, or'd
@@ -101,7 +92,7 @@ bool comes_before(const NameBlocks& blocks, const SortableName& a, const Sortabl
     const std::size_t shorter = std::min(a.length, b.length);
     const std::size_t padded = padded_size(shorter);
     for (; start < padded; start += word_size) {
-      const std::uint64_t differs = word_at(x + start) ^ word_at(y + start);
+      const std::uint64_t differs = load_big_endian_word(x + start) ^ load_big_endian_word(y + start);
       if (differs != 0) {
         start += static_cast<std::size_t>(__builtin_clzll(differs)) / 8;
         break;
@@ -124,7 +115,7 @@ bool comes_before(const NameBlocks& blocks, const SortableName& a, const Sortabl
   // byte with a-z made A-Z.
   const std::size_t shared = std::min(padded_size(a.length), padded_size(b.length)) / word_size;
   for (std::size_t i = 2; i < shared; ++i) {
-    std::uint64_t u = ascii_upper_word(word_at(x + i * word_size)), v = ascii_upper_word(word_at(y + i * word_size));
+    std::uint64_t u = ascii_upper_word(load_big_endian_word(x + i * word_size)), v = ascii_upper_word(load_big_endian_word(y + i * word_size));
     if (u != v) return u < v;
   }
   // Equal folded words mean equal lengths: a shorter name's padding would
@@ -263,8 +254,8 @@ void start_block(NameBlocks* blocks, std::size_t size) {
   constexpr std::size_t key_size = 2 * word_size;
   unsigned char form[key_size + word_size] = {};
   const std::size_t size = write_folded_form(bytes, length, key_size, form, word_size);
-  std::uint64_t first = word_at(reinterpret_cast<const char*>(form));
-  std::uint64_t second = word_at(reinterpret_cast<const char*>(form + word_size));
+  std::uint64_t first = load_big_endian_word(reinterpret_cast<const char*>(form));
+  std::uint64_t second = load_big_endian_word(reinterpret_cast<const char*>(form + word_size));
   // Bytes past the form's end that eight at once left there are not the key's.
   if (size <= word_size) {
     second = 0;
@@ -292,8 +283,8 @@ SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length)
   std::memcpy(bytes + size - word_size, &nul, word_size);
   const std::uint64_t words_or = copy_name(bytes, name, length);
   if ((words_or & high_bits) != 0) return kept_outside_ascii(bytes, offset, length);
-  const std::uint64_t second = size > word_size ? ascii_upper_word(word_at(bytes + word_size)) : 0;
-  return SortableName{{ascii_upper_word(word_at(bytes)), second}, static_cast<std::uint32_t>(offset),
+  const std::uint64_t second = size > word_size ? ascii_upper_word(load_big_endian_word(bytes + word_size)) : 0;
+  return SortableName{{ascii_upper_word(load_big_endian_word(bytes)), second}, static_cast<std::uint32_t>(offset),
                       static_cast<std::uint32_t>(length), 1};
 }
 
