@@ -113,8 +113,9 @@ bool read_listing(Folder* folder, Search* search) {
     for (const char* at = folder->records.get(); at < end;) {
       const dirent64* const entry = reinterpret_cast<const dirent64*>(at);
       at += entry->d_reclen;
-      // A removed entry that a file system leaves in place: readdir skips it.
-      if (entry->d_ino != 0) list_name(search, entry->d_name);
+      // Every record is an entry, inode 0 too: a file system in user space
+      // may give one no number, and dropping it would drop an asset.
+      list_name(search, entry->d_name);
     }
   }
 }
