@@ -11,19 +11,14 @@ namespace {
 constexpr std::size_t word_size = 8;
 constexpr std::uint64_t ones = 0x0101010101010101u;
 
-// Writes a unit's folded value as UTF-8 writes a code point of that value.
+// Writes a unit's bytes in the folded form.
 unsigned char* put_unit(unsigned char* at, std::uint16_t unit) {
-  if (unit < 0x80) {
-    *at++ = static_cast<unsigned char>(unit);
-  } else if (unit < 0x800) {
-    *at++ = static_cast<unsigned char>(0xC0 | unit >> 6);
-    *at++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-  } else {
-    *at++ = static_cast<unsigned char>(0xE0 | unit >> 12);
-    *at++ = static_cast<unsigned char>(0x80 | (unit >> 6 & 0x3F));
-    *at++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-  }
-  return at;
+  const std::uint32_t bytes = folded_unit_bytes(unit);
+  const std::size_t length = folded_unit_length(unit);
+  at[0] = static_cast<unsigned char>(bytes);
+  if (length > 1) at[1] = static_cast<unsigned char>(bytes >> 8);
+  if (length > 2) at[2] = static_cast<unsigned char>(bytes >> 16);
+  return at + length;
 }
 
 }  // namespace

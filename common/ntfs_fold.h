@@ -33,6 +33,16 @@ inline std::uint16_t next_unit(UnitReader* reader) {
   return static_cast<std::uint16_t>(0xD800 + ((c.code_point - 0x10000) >> 10));
 }
 
+// The bytes a unit takes in a folded form (below): as UTF-8 writes a code
+// point of the unit's value, the first in the low bits, and how many.
+inline std::uint32_t folded_unit_bytes(std::uint16_t unit) {
+  if (unit < 0x80) return unit;
+  if (unit < 0x800) return (0xC0u | unit >> 6) | (0x80u | (unit & 0x3F)) << 8;
+  return (0xE0u | unit >> 12) | (0x80u | (unit >> 6 & 0x3F)) << 8 | (0x80u | (unit & 0x3F)) << 16;
+}
+
+inline std::size_t folded_unit_length(std::uint16_t unit) { return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3; }
+
 // A name's folded form: its units, each through the upper-case table,
 // written as UTF-8 writes a code point of that value (a surrogate takes
 // three bytes). Its bytes sort as the folded units do, two names are one

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <string>
 #include <string_view>
 
 #include "field_names.h"
@@ -10,23 +11,35 @@
 
 namespace {
 
-// Calls visit(id, field) for every asset in id order, with its field name
-// after "embed_" (field_text), made without a copy but for the renamed.
+// The field names after "embed_" (field_text) of assets asked for in
+// rising id order, made without a copy but for the renamed.
+struct FieldsInOrder {
+  const AssetLists& assets;
+  const std::vector<std::uint32_t>& renamed;
+  std::vector<std::uint32_t>::const_iterator next_renamed;
+  std::string renamed_field;
+};
+
+FieldsInOrder fields_in_order(const AssetLists& assets, const std::vector<std::uint32_t>& renamed) {
+  return FieldsInOrder{assets, renamed, renamed.begin(), std::string()};
+}
+
+// The field of asset `id`, valid until the next call.
+std::string_view field_of(FieldsInOrder* fields, std::uint32_t id) {
+  const std::string_view name = asset_name(fields->assets.picture_names, fields->assets.sound_names, id);
+  fields->next_renamed = std::lower_bound(fields->next_renamed, fields->renamed.end(), id);
+  if (fields->next_renamed == fields->renamed.end() || *fields->next_renamed != id) return name;
+  fields->renamed_field.assign(name);
+  fields->renamed_field += sound_field_suffix;
+  return fields->renamed_field;
+}
+
+// Calls visit(id, field) for every asset in id order, with its field.
 template <typename Visit>
 void for_each_field(const AssetLists& assets, const std::vector<std::uint32_t>& renamed, Visit visit) {
   const auto count = static_cast<std::uint32_t>(name_count(assets.picture_names) + name_count(assets.sound_names));
-  auto next_renamed = renamed.begin();
-  std::string field;
-  for (std::uint32_t id = 0; id < count; ++id) {
-    std::string_view name = asset_name(assets.picture_names, assets.sound_names, id);
-    if (next_renamed != renamed.end() && *next_renamed == id) {
-      field.assign(name);
-      field += sound_field_suffix;
-      name = field;
-      ++next_renamed;
-    }
-    visit(id, name);
-  }
+  FieldsInOrder fields = fields_in_order(assets, renamed);
+  for (std::uint32_t id = 0; id < count; ++id) visit(id, field_of(&fields, id));
 }
 
 bool ends_early(const FieldReading& reading, std::size_t field_size, unsigned compiler) {
@@ -82,16 +95,9 @@ unsigned compilers_clashing(const FieldReading& reading) {
 std::vector<FieldReading> read_fields(const AssetLists& assets, const std::vector<std::uint32_t>& renamed,
                                       const std::vector<std::uint32_t>& to_check) {
   std::vector<FieldReading> readings;
-  auto next_renamed = renamed.begin();
-  std::string field;
+  FieldsInOrder fields = fields_in_order(assets, renamed);
   for (std::uint32_t id : to_check) {
-    next_renamed = std::lower_bound(next_renamed, renamed.end(), id);
-    std::string_view text = asset_name(assets.picture_names, assets.sound_names, id);
-    if (next_renamed != renamed.end() && *next_renamed == id) {
-      field.assign(text);
-      field += sound_field_suffix;
-      text = field;
-    }
+    const std::string_view text = field_of(&fields, id);
     const NameCheck check = check_asset_name(text);
     if (check.fault != NameFault::none || compilers_ending_early(check, text) != 0) {
       readings.push_back(FieldReading{id, check, {no_asset, no_asset}, {0, 0}});

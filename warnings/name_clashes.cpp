@@ -150,16 +150,6 @@ struct CharacterCache {
   CharacterFacts slots[size];
 };
 
-// The UTF-8 bytes of a unit below U+D800 or above U+DFFF (as the folded form
-// writes it), the first in the low bits.
-std::uint32_t unit_bytes(std::uint16_t unit) {
-  if (unit < 0x80) return unit;
-  if (unit < 0x800) return (0xC0u | unit >> 6) | (0x80u | (unit & 0x3F)) << 8;
-  return (0xE0u | unit >> 12) | (0x80u | (unit >> 6 & 0x3F)) << 8 | (0x80u | (unit & 0x3F)) << 16;
-}
-
-std::size_t unit_length(std::uint16_t unit) { return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3; }
-
 // The facts of the character at `at` of `name`, which starts with `bytes`,
 // found and kept in `*slot` for one of two or three bytes, in `*other` for
 // the rest (past U+FFFF, and bytes that are not UTF-8).
@@ -174,9 +164,9 @@ std::size_t unit_length(std::uint16_t unit) { return unit < 0x80 ? 1 : unit < 0x
     return other;
   }
   const std::uint16_t unit = upcase_unit(static_cast<std::uint16_t>(c.code_point));
-  const std::uint32_t upper = unit_bytes(unit);
+  const std::uint32_t upper = folded_unit_bytes(unit);
   unsigned flags = taken_plainly(c.code_point) ? 0 : to_check;
-  if (unit_length(unit) != c.length) {
+  if (folded_unit_length(unit) != c.length) {
     flags |= whole_form;
   } else if (((upper ^ bytes) & ~0x20202020u) != 0) {
     flags |= patched;

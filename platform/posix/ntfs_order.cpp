@@ -18,41 +18,36 @@ constexpr std::uint64_t high_bits = 0x8080808080808080u;
 
 std::size_t padded_size(std::size_t length) { return (length / word_size + 1) * word_size; }
 
+// Copies the `length` bytes at `name` to `bytes`, from one to two parts of
+// that size, as two that may overlap, and returns the bytes read, or'd.
+template <typename Part>
+std::uint64_t copy_in_two_parts(char* bytes, const char* name, std::size_t length) {
+  Part first, last;
+  std::memcpy(&first, name, sizeof first);
+  std::memcpy(&last, name + length - sizeof last, sizeof last);
+  std::memcpy(bytes, &first, sizeof first);
+  std::memcpy(bytes + length - sizeof last, &last, sizeof last);
+  return std::uint64_t{first} | last;
+}
+
 // Copies the `length` bytes at `name` to `bytes` (no more than eight at
 // once, none read past the name's end) and returns the bytes read, or'd
 // together.
 std::uint64_t copy_name(char* bytes, const char* name, std::size_t length) {
-  std::uint64_t word;
   if (length >= word_size) {
     std::uint64_t all = 0;
-    for (std::size_t i = 0; i + word_size < length; i += word_size) {
+    std::size_t i = 0;
+    for (; i + 2 * word_size < length; i += word_size) {
+      std::uint64_t word;
       std::memcpy(&word, name + i, word_size);
       std::memcpy(bytes + i, &word, word_size);
       all |= word;
     }
-    // The last eight bytes, which may overlap those copied.
-    std::memcpy(&word, name + length - word_size, word_size);
-    std::memcpy(bytes + length - word_size, &word, word_size);
-    return all | word;
+    // The last eight to sixteen bytes, which may overlap.
+    return all | copy_in_two_parts<std::uint64_t>(bytes + i, name + i, length - i);
   }
-  std::uint32_t half;
-  if (length >= 4) {
-    std::memcpy(&half, name, 4);
-    std::memcpy(bytes, &half, 4);
-    word = half;
-    std::memcpy(&half, name + length - 4, 4);
-    std::memcpy(bytes + length - 4, &half, 4);
-    return word | half;
-  }
-  std::uint16_t quarter;
-  if (length >= 2) {
-    std::memcpy(&quarter, name, 2);
-    std::memcpy(bytes, &quarter, 2);
-    word = quarter;
-    std::memcpy(&quarter, name + length - 2, 2);
-    std::memcpy(bytes + length - 2, &quarter, 2);
-    return word | quarter;
-  }
+  if (length >= 4) return copy_in_two_parts<std::uint32_t>(bytes, name, length);
+  if (length >= 2) return copy_in_two_parts<std::uint16_t>(bytes, name, length);
   if (length == 0) return 0;
   bytes[0] = name[0];
   return static_cast<unsigned char>(name[0]);

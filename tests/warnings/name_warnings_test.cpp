@@ -309,7 +309,7 @@ TEST(ReportNameWarnings, ReturnsTheSoundsNamedExactlyLikeAPicture) {
       {"the same sound twice", {{"data", {"jet"}, {"jet", "jet"}, {}}}, {0, 1}},
       {"no picture", {{"data", {}, {"jet"}, {}}}, {}},
       {"only the exact name: not another case, even as NTFS folds it, not a longer name",
-       {{"data", {"Jet", "jet2", "Ãrger"}, {"jet", "jet2x", "Ã¤rger"}, {}}},
+       {{"data", {"Jet", "jet2", "\xC3\x84rger"}, {"jet", "jet2x", "\xC3\xA4rger"}, {}}},
        {}},
       {"in another directory", {{"data", {"jet"}, {}, {}}, {"more", {}, {"x", "jet"}, {}}}, {1}},
       {"among many names",
