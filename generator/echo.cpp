@@ -65,5 +65,8 @@ bool finish_echo(Echo* echo) {
   write_piece(echo);
   clear_write_failure();
   if (!echo->stopped && std::fflush(echo->out) != 0) stop_echo(echo);
+  // The piece's pages are touched already: the warnings' tables and the
+  // class text's buffer, allocated next, may take them rather than fresh ones.
+  echo->piece.reset();
   return !echo->failed;
 }

@@ -23,8 +23,9 @@ struct Echo {
   // room less the chunks' reach past a name, none before the first name or
   // once the echo stopped.
   std::size_t quick_room;
-  // echo_piece_size bytes, made at the first name: on the heap, since a
-  // stack may hold less than a piece (ulimit -s 64).
+  // echo_piece_size bytes, made at the first name and released by
+  // finish_echo: on the heap, since a stack may hold less than a piece
+  // (ulimit -s 64).
   std::unique_ptr<char[]> piece;
 };
 
@@ -56,7 +57,7 @@ inline void echo_name(Echo* echo, std::string_view name, std::size_t readable) {
 
 inline void echo_name(Echo* echo, std::string_view name) { echo_name(echo, name, name.size()); }
 
-// Writes what waits and flushes the stream. Returns false when the echo
-// failed (reported once); a reader that closed the pipe early is not a
-// failure.
+// Writes what waits, flushes the stream and releases the piece. Returns
+// false when the echo failed (reported once); a reader that closed the pipe
+// early is not a failure.
 bool finish_echo(Echo* echo);
