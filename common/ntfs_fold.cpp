@@ -50,6 +50,32 @@ std::size_t write_folded_form(const char* name, std::size_t length, std::size_t 
       }
       continue;
     }
+    // A character of two bytes by one look in a table of their folded
+    // bytes, and one of three bytes in a range without case (CJK, kana,
+    // Hangul, most symbols) as its own bytes: no decoding, no encoding.
+    if (length - at >= 2) {
+      const unsigned next = static_cast<unsigned char>(name[at + 1]);
+      if ((next & 0xC0) == 0x80) {
+        if (byte >= 0xC2 && byte <= 0xDF) {
+          const std::uint16_t upper = upcase_two_byte_forms[((byte & 0x1Fu) << 6 | (next & 0x3Fu)) - 0x80];
+          if (upper != 0) {
+            out[0] = static_cast<unsigned char>(upper);
+            out[1] = static_cast<unsigned char>(upper >> 8);
+            out += 2;
+            at += 2;
+            continue;
+          }
+        } else if ((byte & 0xF0) == 0xE0 && length - at >= 3 && (static_cast<unsigned char>(name[at + 2]) & 0xC0) == 0x80) {
+          const unsigned group = (byte & 0x0Fu) << 6 | (next & 0x3Fu);
+          if ((caseless_three_byte_groups[group / 64] >> (group % 64) & 1) != 0) {
+            std::memcpy(out, name + at, 3);
+            out += 3;
+            at += 3;
+            continue;
+          }
+        }
+      }
+    }
     // The units of the character at hand, read here rather than through a
     // UnitReader, whose state would cost every character a round trip.
     const Utf8Char c = utf8_char_at(text, at);
