@@ -230,10 +230,13 @@ void sort_ties(const NameBlocks& blocks, SortableName* names, std::size_t count)
 // place in the blocks is then below 4 GiB.
 void start_block(NameBlocks* blocks, std::size_t size) {
   if (size > name_block_size || blocks->blocks.size() > kept_names_most / name_block_size) throw std::bad_alloc();
+  const std::size_t grown = blocks->blocks.empty() ? first_name_block_size : std::min(2 * blocks->size, name_block_size);
+  const std::size_t block_size = std::max(grown, size);
   // Owned before the list grows, which may run out of memory too.
-  std::unique_ptr<char[]> block(new char[name_block_size]);
+  std::unique_ptr<char[]> block(new char[block_size + name_block_slack]);
   blocks->blocks.push_back(std::move(block));
   blocks->used = 0;
+  blocks->size = block_size;
 }
 
 // Keeps a name that does not fit in the last block in a new one.
@@ -267,7 +270,7 @@ void start_block(NameBlocks* blocks, std::size_t size) {
 SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length) {
   const std::size_t size = padded_size(length);
   // Calls only in tail position, so that keeping a name saves no registers.
-  if (size > name_block_size - blocks->used) return keep_name_in_new_block(blocks, name, length);
+  if (size > blocks->size - blocks->used) return keep_name_in_new_block(blocks, name, length);
   // Below 4 GiB, as start_block keeps the blocks.
   const std::size_t offset = (blocks->blocks.size() - 1) * name_block_size + blocks->used;
   char* const bytes = blocks->blocks.back().get() + blocks->used;

@@ -11,14 +11,23 @@
 #include <memory>
 #include <vector>
 
-// Names are kept once, in blocks of this size that never move: each name
-// padded with NULs to whole words of eight bytes, with at least one NUL, so
-// that it is terminated and can be compared a word at a time.
+// Names are kept once, in blocks that never move: each name padded with
+// NULs to whole words of eight bytes, with at least one NUL, so that it is
+// terminated and can be compared a word at a time. Most folders hold few
+// names: the first block is small, each next one twice the last up to
+// name_block_size, and the blocks stay in the heap until they are large
+// enough to be worth a mapping of their own. A record places its name as
+// though every block took name_block_size.
 constexpr std::size_t name_block_size = std::size_t{1} << 20;
+constexpr std::size_t first_name_block_size = std::size_t{1} << 15;
+// Past its end every block has this many bytes more that a name's reader
+// may read (never write), as a copy in 16-byte chunks reaches past a name.
+constexpr std::size_t name_block_slack = 32;
 
 struct NameBlocks {
   std::vector<std::unique_ptr<char[]>> blocks;
   std::size_t used = name_block_size;  // of the last block
+  std::size_t size = name_block_size;  // of the last block
 };
 
 // One kept name: where it lies in the blocks, and the first 16 bytes of its

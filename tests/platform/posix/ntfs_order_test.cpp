@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "chunk_copy.h"
 #include "upcase_table.h"
 #include "utf8.h"
 
@@ -179,6 +180,27 @@ TEST(KeepName, CopiesANameOfAnyLengthFromItsOwnBytesAlone) {
       EXPECT_EQ(kept.only_ascii, ascii ? 1u : 0u) << length << " " << outside;
       for (std::size_t i = length; i < (length / 8 + 1) * 8; ++i) EXPECT_EQ(bytes[i], '\0') << length << " at " << i;
     }
+  }
+}
+
+// The first block is small and the next ones larger: every name is where
+// its record says, and a copy in chunks from any name, which reads up to
+// 32 bytes from its start whatever its length, stays in what the block
+// owns (a read past it is a fault under AddressSanitizer).
+TEST(KeepName, NamesInGrowingBlocksCanBeCopiedInChunks) {
+  NameBlocks blocks;
+  std::vector<SortableName> kept;
+  std::vector<std::string> names;
+  // Names of one to 23 bytes, so that some end on a block's last word.
+  for (std::size_t i = 0; kept.empty() || kept.back().offset < 3 * name_block_size; ++i) {
+    names.push_back(std::string(1 + i % 23, static_cast<char>('a' + i % 26)));
+    kept.push_back(keep_name(&blocks, names.back().data(), names.back().size()));
+  }
+  EXPECT_GE(blocks.blocks.size(), 4u);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    char copy[64];
+    copy_in_chunks(copy, kept_bytes(blocks, kept[i]), kept[i].length + 1);
+    ASSERT_EQ(std::string(copy), names[i]) << i;
   }
 }
 
