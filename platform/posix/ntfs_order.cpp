@@ -5,6 +5,10 @@
 #include <new>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ascii_case.h"
 #include "byte_words.h"
 #include "growing_array.h"
@@ -30,27 +34,53 @@ std::uint64_t copy_in_two_parts(char* bytes, const char* name, std::size_t lengt
   return std::uint64_t{first} | last;
 }
 
-// Copies the `length` bytes at `name` to `bytes` (no more than eight at
+// Copies 16 bytes as two words and returns them or'd.
+std::uint64_t copy_two_words(char* bytes, const char* name) {
+  std::uint64_t first, second;
+  std::memcpy(&first, name, word_size);
+  std::memcpy(&second, name + word_size, word_size);
+  std::memcpy(bytes, &first, word_size);
+  std::memcpy(bytes + word_size, &second, word_size);
+  return first | second;
+}
+
+// Copies the `length` bytes at `name` to `bytes` (no more than sixteen at
 // once, none read past the name's end) and returns the bytes read, or'd
-// together.
+// together. Most names take no loop: up to 32 bytes are two copies that
+// may overlap.
 std::uint64_t copy_name(char* bytes, const char* name, std::size_t length) {
-  if (length >= word_size) {
+  if (length > 2 * word_size) {
     std::uint64_t all = 0;
-    std::size_t i = 0;
-    for (; i + 2 * word_size < length; i += word_size) {
-      std::uint64_t word;
-      std::memcpy(&word, name + i, word_size);
-      std::memcpy(bytes + i, &word, word_size);
-      all |= word;
-    }
-    // The last eight to sixteen bytes, which may overlap.
-    return all | copy_in_two_parts<std::uint64_t>(bytes + i, name + i, length - i);
+    for (std::size_t i = 0; i + 2 * word_size < length; i += 2 * word_size) all |= copy_two_words(bytes + i, name + i);
+    // The last sixteen bytes, which may overlap those before.
+    return all | copy_two_words(bytes + length - 2 * word_size, name + length - 2 * word_size);
   }
+  if (length >= word_size) return copy_in_two_parts<std::uint64_t>(bytes, name, length);
   if (length >= 4) return copy_in_two_parts<std::uint32_t>(bytes, name, length);
   if (length >= 2) return copy_in_two_parts<std::uint16_t>(bytes, name, length);
   if (length == 0) return 0;
   bytes[0] = name[0];
   return static_cast<unsigned char>(name[0]);
+}
+
+// The key of a name in ASCII: its first 16 bytes with a-z made A-Z, as two
+// numbers that compare as the bytes do. SSE2 does the 16 bytes at once.
+inline void upper_ascii_key(const char* bytes, std::uint64_t* key) {
+#if defined(__SSE2__)
+  const __m128i name = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  // Every byte is below 0x80: the signed comparisons see them as they are.
+  const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(name, _mm_set1_epi8('a' - 1)),
+                                      _mm_cmplt_epi8(name, _mm_set1_epi8('z' + 1)));
+  const __m128i upper = _mm_sub_epi8(name, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+  std::memcpy(key, &upper, 2 * word_size);
+  if (little_endian_machine) {
+    key[0] = __builtin_bswap64(key[0]);
+    key[1] = __builtin_bswap64(key[1]);
+  }
+#else
+  key[0] = ascii_upper_word(load_big_endian_word(bytes));
+  key[1] = ascii_upper_word(load_big_endian_word(bytes + word_size));
+#endif
 }
 
 // The units of two names compared in turn, through the table when `folded`,
@@ -239,16 +269,11 @@ void start_block(NameBlocks* blocks, std::size_t size) {
   blocks->size = block_size;
 }
 
-// Keeps a name that does not fit in the last block in a new one.
-[[gnu::noinline]] SortableName keep_name_in_new_block(NameBlocks* blocks, const char* name, std::size_t length) {
-  start_block(blocks, padded_size(length));
-  return keep_name(blocks, name, length);
-}
-
 // The record of a name with a byte outside ASCII, kept at `bytes`: its key
 // holds the first 16 bytes of its folded form, padded with NULs. The form
 // has room for eight bytes of ASCII at once up to its last byte.
-[[gnu::noinline]] SortableName kept_outside_ascii(const char* bytes, std::size_t offset, std::size_t length) {
+[[gnu::noinline]] void keep_outside_ascii(const char* bytes, std::size_t offset, std::size_t length,
+                                          SortableName* record) {
   constexpr std::size_t key_size = 2 * word_size;
   unsigned char form[key_size + word_size] = {};
   const std::size_t size = write_folded_form(bytes, length, key_size, form, word_size);
@@ -261,16 +286,14 @@ void start_block(NameBlocks* blocks, std::size_t size) {
   } else if (size < key_size) {
     second &= ~std::uint64_t{0} << (8 * (key_size - size));
   }
-  return SortableName{{first, second},
-                      static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), 0};
+  *record = SortableName{{first, second}, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), 0};
 }
 
-}  // namespace
-
-SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length) {
-  const std::size_t size = padded_size(length);
-  // Calls only in tail position, so that keeping a name saves no registers.
-  if (size > blocks->size - blocks->used) return keep_name_in_new_block(blocks, name, length);
+// Keeps a name of padded `size` in the last block, which has room for it,
+// and writes its record to `record`. Calls only in tail position, so that
+// keeping a name saves no registers.
+inline void keep_in_last_block(NameBlocks* blocks, const char* name, std::size_t length, std::size_t size,
+                               SortableName* record) {
   // Below 4 GiB, as start_block keeps the blocks.
   const std::size_t offset = (blocks->blocks.size() - 1) * name_block_size + blocks->used;
   char* const bytes = blocks->blocks.back().get() + blocks->used;
@@ -280,10 +303,47 @@ SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length)
   const std::uint64_t nul = 0;
   std::memcpy(bytes + size - word_size, &nul, word_size);
   const std::uint64_t words_or = copy_name(bytes, name, length);
-  if ((words_or & high_bits) != 0) return kept_outside_ascii(bytes, offset, length);
-  const std::uint64_t second = size > word_size ? ascii_upper_word(load_big_endian_word(bytes + word_size)) : 0;
-  return SortableName{{ascii_upper_word(load_big_endian_word(bytes)), second}, static_cast<std::uint32_t>(offset),
-                      static_cast<std::uint32_t>(length), 1};
+  if ((words_or & high_bits) != 0) return keep_outside_ascii(bytes, offset, length, record);
+  // The second word is read whatever the name's length (the block's slack
+  // holds it past a short last name), and dropped for a name of one word.
+  const std::uint64_t one_word = size > word_size ? ~std::uint64_t{0} : 0;
+  upper_ascii_key(bytes, record->key);
+  record->key[1] &= one_word;
+  record->offset = static_cast<std::uint32_t>(offset);
+  record->length = static_cast<std::uint32_t>(length) & 0x7FFFFFFF;
+  record->only_ascii = 1;
+}
+
+// Keeps a name where the order or the last block is full.
+[[gnu::noinline]] void keep_name_making_room(NameBlocks* blocks, GrowingArray<SortableName>* order, const char* name,
+                                             std::size_t length) {
+  ensure_room(order, 1);
+  const std::size_t size = padded_size(length);
+  if (size > blocks->size - blocks->used) start_block(blocks, size);
+  // Counted once kept: a block that could not be had leaves the order as it was.
+  SortableName* const record = order->items + order->count;
+  keep_in_last_block(blocks, name, length, size, record);
+  ++order->count;
+}
+
+}  // namespace
+
+SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length) {
+  const std::size_t size = padded_size(length);
+  if (size > blocks->size - blocks->used) start_block(blocks, size);
+  SortableName record;
+  keep_in_last_block(blocks, name, length, size, &record);
+  return record;
+}
+
+void keep_name_in_order(NameBlocks* blocks, GrowingArray<SortableName>* order, const char* name, std::size_t length) {
+  const std::size_t size = padded_size(length);
+  if (order->count == order->capacity || size > blocks->size - blocks->used) {
+    return keep_name_making_room(blocks, order, name, length);
+  }
+  // Counted first, as nothing from here can fail.
+  SortableName* const record = order->items + order->count++;
+  keep_in_last_block(blocks, name, length, size, record);
 }
 
 void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size_t count) {

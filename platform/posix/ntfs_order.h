@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "growing_array.h"
+
 // Names are kept once, in blocks that never move: each name padded with
 // NULs to whole words of eight bytes, with at least one NUL, so that it is
 // terminated and can be compared a word at a time. Most folders hold few
@@ -48,6 +50,10 @@ constexpr std::size_t kept_names_most = std::numeric_limits<std::uint32_t>::max(
 // and returns its record, key made. Out of memory, and a name that would
 // start past kept_names_most, are std::bad_alloc.
 SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length);
+
+// Keeps a name as keep_name does and puts its record at the end of
+// `order`, in place. Out of memory is std::bad_alloc, the order as it was.
+void keep_name_in_order(NameBlocks* blocks, GrowingArray<SortableName>* order, const char* name, std::size_t length);
 
 // The kept name's bytes, terminated; valid as long as the blocks.
 inline const char* kept_bytes(const NameBlocks& blocks, const SortableName& name) {

@@ -183,24 +183,29 @@ TEST(KeepName, CopiesANameOfAnyLengthFromItsOwnBytesAlone) {
   }
 }
 
-// The first block is small and the next ones larger: every name is where
-// its record says, and a copy in chunks from any name, which reads up to
-// 32 bytes from its start whatever its length, stays in what the block
-// owns (a read past it is a fault under AddressSanitizer).
+// Names kept straight into a growing order, in a small first block and
+// larger ones after it: every record is the name's, in the order kept, and
+// a copy in chunks from any name, which reads up to 32 bytes from its
+// start whatever its length, stays in what the block owns (a read past it
+// is a fault under AddressSanitizer).
 TEST(KeepName, NamesInGrowingBlocksCanBeCopiedInChunks) {
   NameBlocks blocks;
-  std::vector<SortableName> kept;
+  GrowingArray<SortableName> order;
   std::vector<std::string> names;
   // Names of one to 23 bytes, so that some end on a block's last word.
-  for (std::size_t i = 0; kept.empty() || kept.back().offset < 3 * name_block_size; ++i) {
+  for (std::size_t i = 0; order.count == 0 || order.items[order.count - 1].offset < 3 * name_block_size; ++i) {
     names.push_back(std::string(1 + i % 23, static_cast<char>('a' + i % 26)));
-    kept.push_back(keep_name(&blocks, names.back().data(), names.back().size()));
+    if (i % 3 == 0) names.back()[0] = '\xe9';  // not UTF-8: the unit 0xDCE9
+    keep_name_in_order(&blocks, &order, names.back().data(), names.back().size());
   }
   EXPECT_GE(blocks.blocks.size(), 4u);
-  for (std::size_t i = 0; i < kept.size(); ++i) {
+  ASSERT_EQ(order.count, names.size());
+  for (std::size_t i = 0; i < order.count; ++i) {
+    const SortableName& kept = order.items[i];
     char copy[64];
-    copy_in_chunks(copy, kept_bytes(blocks, kept[i]), kept[i].length + 1);
+    copy_in_chunks(copy, kept_bytes(blocks, kept), kept.length + 1);
     ASSERT_EQ(std::string(copy), names[i]) << i;
+    ASSERT_EQ(kept.only_ascii, i % 3 == 0 ? 0u : 1u) << i;
   }
 }
 
