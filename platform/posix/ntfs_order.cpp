@@ -276,7 +276,7 @@ void start_block(NameBlocks* blocks, std::size_t size) {
                                           SortableName* record) {
   constexpr std::size_t key_size = 2 * word_size;
   unsigned char form[key_size + word_size] = {};
-  const std::size_t size = write_folded_form(bytes, length, key_size, form, word_size);
+  const std::size_t size = write_padded_folded_form(bytes, length, key_size, form, word_size);
   std::uint64_t first = load_big_endian_word(reinterpret_cast<const char*>(form));
   std::uint64_t second = load_big_endian_word(reinterpret_cast<const char*>(form + word_size));
   // Bytes past the form's end that eight at once left there are not the key's.

@@ -15,6 +15,16 @@ std::string folded(const std::string& name) {
   return std::string(reinterpret_cast<const char*>(form), size);
 }
 
+// The form of a name as the sort keeps it: one NUL after it, then bytes
+// that would continue a character or an ASCII run, as the next name's
+// might, so that a look past the NUL would show.
+std::string padded_folded(const std::string& name) {
+  const std::string padded = name + std::string(1, '\0') + "\x80\xbf" "ABCDE";
+  unsigned char form[3 * 64 + 3];
+  const std::size_t size = write_padded_folded_form(padded.data(), name.size(), sizeof form - 2, form);
+  return std::string(reinterpret_cast<const char*>(form), size);
+}
+
 // The form as the rule states it: the name's units through the table, each
 // as UTF-8 writes its value, read by the UnitReader (no shortcut).
 std::string folded_unit_by_unit(const std::string& name) {
@@ -72,6 +82,7 @@ TEST(NtfsFold, EveryCharacterOfTheBasicPlaneFoldsByTheRule) {
     const std::string character = three_bytes_at_most(code_point);
     for (const std::string& name : {character, "a" + character + "b", character + character}) {
       ASSERT_EQ(folded(name), folded_unit_by_unit(name)) << std::hex << code_point;
+      ASSERT_EQ(padded_folded(name), folded_unit_by_unit(name)) << std::hex << code_point;
     }
   }
 }
@@ -84,6 +95,7 @@ TEST(NtfsFold, BytesThatAreNotUtf8FoldByTheRule) {
       const std::string two{static_cast<char>(lead), static_cast<char>(second)};
       for (const std::string& name : {two, two + "\x80", two + "x", "x" + two + "\x80\x80"}) {
         ASSERT_EQ(folded(name), folded_unit_by_unit(name)) << std::hex << lead << " " << second;
+        ASSERT_EQ(padded_folded(name), folded_unit_by_unit(name)) << std::hex << lead << " " << second;
       }
     }
   }
