@@ -99,6 +99,18 @@ int compare_units(const char* x, std::size_t x_length, const char* y, std::size_
   }
 }
 
+// Two names compared unit by unit from the character that holds byte
+// `start`, the first where they differ: out of line, so that the look for
+// that byte keeps few registers.
+[[gnu::noinline]] bool comes_before_by_units(const char* x, std::size_t x_length, const char* y, std::size_t y_length,
+                                             std::size_t start) {
+  const auto continues = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; };
+  while (start > 0 && (continues(x[start]) || continues(y[start]))) --start;
+  const int by_folded = compare_units(x, x_length, y, y_length, true, start);
+  if (by_folded != 0) return by_folded < 0;
+  return compare_units(x, x_length, y, y_length, false, start) < 0;
+}
+
 // Folded forms first, then the plain units, so that names differing only in
 // case still come in one fixed order. No name holds a NUL, so the padding
 // puts a name before any longer name it begins.
@@ -130,11 +142,7 @@ bool comes_before(const NameBlocks& blocks, const SortableName& a, const Sortabl
       const char u = ascii_upper(x[start]), v = ascii_upper(y[start]);
       if (u != v) return u < v;
     }
-    const auto continues = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; };
-    while (start > 0 && (continues(x[start]) || continues(y[start]))) --start;
-    int by_folded = compare_units(x, a.length, y, b.length, true, start);
-    if (by_folded != 0) return by_folded < 0;
-    return compare_units(x, a.length, y, b.length, false, start) < 0;
+    return comes_before_by_units(x, a.length, y, b.length, start);
   }
   // Names in ASCII, a word at a time: a unit is a byte, its upper case the
   // byte with a-z made A-Z.
@@ -386,20 +394,34 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
       if (place >= 2 * word_size) {
         sort_ties(blocks, here, n);
       } else {
+        // One look over the buckets the byte's values span: where each
+        // begins and ends, which hold names, and the runs left to sort
+        // (byte 0 ends a key: the names in its bucket have equal keys).
         std::size_t next[256], end[256];
+        unsigned char filled[256];
+        unsigned filled_count = 0;
         std::size_t at = 0;
         for (unsigned b = low; b <= high; ++b) {
-          next[b] = at;
-          at += sizes[b];
-          end[b] = at;
+          const std::size_t size = sizes[b];
           sizes[b] = 0;
+          if (size == 0) continue;
+          filled[filled_count++] = static_cast<unsigned char>(b);
+          next[b] = at;
+          if (size > 1) {
+            const KeyRun bucket{here + at, size, static_cast<unsigned>(b == 0 ? 2 * word_size : place + 1)};
+            append(&pending, &bucket, 1);
+          }
+          at += size;
+          end[b] = at;
         }
         // The key word that holds byte `place`, read from the names in
         // place: a word picked by number from a record held in registers
         // would send it through the stack at every step.
         const unsigned word = place / word_size;
         const unsigned shift = 56 - 8 * (place % word_size);
-        for (unsigned b = low; b <= high; ++b) {
+        // Once every other bucket holds its names, the last one does too.
+        for (unsigned i = 0; i + 1 < filled_count; ++i) {
+          const unsigned b = filled[i];
           while (next[b] < end[b]) {
             // Carry the name at the bucket's next place to its own bucket,
             // and the one found there on, until one belongs here.
@@ -414,15 +436,6 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
             }
             put_record_bits(&here[next[b]++], moving);
           }
-        }
-        // Byte 0 ends a key: the names in its bucket have equal keys.
-        std::size_t start = 0;
-        for (unsigned b = low; b <= high; ++b) {
-          if (end[b] - start > 1) {
-            const KeyRun bucket{here + start, end[b] - start, static_cast<unsigned>(b == 0 ? 2 * word_size : place + 1)};
-            append(&pending, &bucket, 1);
-          }
-          start = end[b];
         }
       }
     }
