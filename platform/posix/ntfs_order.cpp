@@ -99,6 +99,27 @@ int compare_units(const char* x, std::size_t x_length, const char* y, std::size_
   }
 }
 
+// Stands for a unit that upper_unit_at does not read.
+constexpr std::uint32_t unread_unit = 0x10000;
+
+// The upper case of the first unit of the character at byte `at` of a kept
+// name (0 at its end), where the character is ASCII, of two bytes or of
+// three in a range without case; unread_unit for any other. The padding
+// after the name may be read.
+inline std::uint32_t upper_unit_at(const char* name, std::size_t at) {
+  const unsigned byte = static_cast<unsigned char>(name[at]);
+  if (byte < 0x80) return static_cast<unsigned char>(ascii_upper(static_cast<char>(byte)));
+  const unsigned next = static_cast<unsigned char>(name[at + 1]);
+  if ((next & 0xC0) != 0x80) return unread_unit;
+  if (byte >= 0xC2 && byte <= 0xDF) return upcase_unit(static_cast<std::uint16_t>((byte & 0x1Fu) << 6 | (next & 0x3Fu)));
+  const unsigned last = static_cast<unsigned char>(name[at + 2]);
+  const unsigned group = (byte & 0x0Fu) << 6 | (next & 0x3Fu);
+  if ((byte & 0xF0) == 0xE0 && (last & 0xC0) == 0x80 && (caseless_three_byte_groups[group / 64] >> (group % 64) & 1) != 0) {
+    return group << 6 | (last & 0x3Fu);
+  }
+  return unread_unit;
+}
+
 // Two names compared unit by unit from the character that holds byte
 // `start`, the first where they differ: out of line, so that the look for
 // that byte keeps few registers.
@@ -106,6 +127,11 @@ int compare_units(const char* x, std::size_t x_length, const char* y, std::size_
                                              std::size_t start) {
   const auto continues = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; };
   while (start > 0 && (continues(x[start]) || continues(y[start]))) --start;
+  // A character begins at `start` in both names, and the bytes before it
+  // give both the same units: where the upper cases of the units there
+  // differ, as they do but for names that differ in case, they decide.
+  const std::uint32_t u = upper_unit_at(x, start), v = upper_unit_at(y, start);
+  if (u != v && u != unread_unit && v != unread_unit) return u < v;
   const int by_folded = compare_units(x, x_length, y, y_length, true, start);
   if (by_folded != 0) return by_folded < 0;
   return compare_units(x, x_length, y, y_length, false, start) < 0;
