@@ -351,9 +351,11 @@ inline void keep_in_last_block(NameBlocks* blocks, const char* name, std::size_t
 // Keeps a name where the order or the last block is full.
 [[gnu::noinline]] void keep_name_making_room(NameBlocks* blocks, GrowingArray<SortableName>* order, const char* name,
                                              std::size_t length) {
-  ensure_room(order, 1);
+  // The block first: the order array, made after it, can then grow in place
+  // at the heap's top for as long as the block holds the names.
   const std::size_t size = padded_size(length);
   if (size > blocks->size - blocks->used) start_block(blocks, size);
+  ensure_room(order, 1);
   // Counted once kept: a block that could not be had leaves the order as it was.
   SortableName* const record = order->items + order->count;
   keep_in_last_block(blocks, name, length, size, record);
