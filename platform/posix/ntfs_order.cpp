@@ -264,7 +264,7 @@ void sort_by_whole_forms(const NameBlocks& blocks, SortableName* names, std::siz
     const SortableName& name = names[i];
     const std::size_t room = 3 * std::size_t{name.length} + 3;
     ensure_room(&forms, room);
-    const std::size_t size = write_folded_form(kept_bytes(blocks, name), name.length, room, forms.items + forms.count);
+    const std::size_t size = write_padded_folded_form(kept_bytes(blocks, name), name.length, room, forms.items + forms.count);
     const Formed one{name, forms.count, size};
     append(&formed, &one, 1);
     forms.count += size;
