@@ -187,6 +187,9 @@ unsigned key_byte(const SortableName& name, unsigned place) {
   return static_cast<unsigned>(name.key[place / word_size] >> (56 - 8 * (place % word_size))) & 0xff;
 }
 
+// From this many names on, a pass looks over all 256 buckets.
+constexpr std::size_t many_names = 512;
+
 // Up to this many names, insertion beats another pass of buckets.
 constexpr std::size_t few_names = 32;
 
@@ -406,13 +409,25 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
       unsigned low = 255, high = 0;
       while (place < 2 * word_size) {
         // The names share every byte before `place`.
-        for (std::size_t i = 0; i < n; ++i) {
-          const unsigned b = key_byte(here[i], place);
-          ++sizes[b];
-          low = std::min(low, b);
-          high = std::max(high, b);
+        if (n > many_names) {
+          // So many names that the buckets they leave empty cost less to
+          // pass over than the bounds of the filled ones to track.
+          for (std::size_t i = 0; i < n; ++i) ++sizes[key_byte(here[i], place)];
+          low = key_byte(here[0], place);
+          if (sizes[low] != n) {
+            low = 0;
+            high = 255;
+            break;
+          }
+        } else {
+          for (std::size_t i = 0; i < n; ++i) {
+            const unsigned b = key_byte(here[i], place);
+            ++sizes[b];
+            low = std::min(low, b);
+            high = std::max(high, b);
+          }
+          if (low != high) break;
         }
-        if (low != high) break;
         sizes[low] = 0;
         // One bucket holds them all: on to the first byte where they differ.
         place = first_difference(here, n);
