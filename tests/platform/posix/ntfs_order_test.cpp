@@ -66,6 +66,21 @@ TEST(NtfsOrder, AShrinkingFormLeavesNoBytesInTheKey) {
   EXPECT_EQ(in_ntfs_order({expected.rbegin(), expected.rend()}), expected);
 }
 
+// More names than a pass tracks the bounds of, all with the same first
+// byte in their keys: the pass finds one bucket and goes on to the bytes
+// where they differ. Each number comes in both cases, "S" first.
+TEST(NtfsOrder, ManyNamesSharingTheirFirstByteSortByTheRest) {
+  std::vector<std::string> expected;
+  for (int number = 0; number < 400; ++number) {
+    const std::string digits = std::to_string(1000 + number).substr(1);
+    expected.push_back("S" + digits + ".png");
+    expected.push_back("s" + digits + ".png");
+  }
+  std::vector<std::string> shuffled = expected;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+  EXPECT_EQ(in_ntfs_order(shuffled), expected);
+}
+
 // The order rule, stated as simply as possible, against names mixing ASCII,
 // letters of two to four bytes and bytes that are not UTF-8, of lengths
 // around the 16 bytes the sort keys hold, and names long enough to fill
