@@ -33,7 +33,9 @@ struct Decoded {
 [[gnu::noinline]] Decoded fold_by_decoding(const char* name, std::size_t length, std::size_t at, unsigned char* out,
                                            const unsigned char* enough) {
   const Utf8Char c = utf8_char_at(std::string_view(name, length), at);
-  if (c.length == 0) return {1, put_unit(out, upcase_unit(static_cast<std::uint16_t>(0xDC00 + static_cast<unsigned char>(name[at]))))};
+  if (c.length == 0) {
+    return {1, put_unit(out, upcase_unit(static_cast<std::uint16_t>(0xDC00 + static_cast<unsigned char>(name[at]))))};
+  }
   if (c.code_point < 0x10000) {
     const std::uint16_t unit = upcase_unit(static_cast<std::uint16_t>(c.code_point));
     if (unit == 0) return {0, out};
@@ -49,8 +51,10 @@ struct Decoded {
 // The fold of both entry points. A name that is `padded` is followed by a
 // NUL and seven readable bytes more: the looks ahead need not check its
 // length, for the NUL stops them as a byte that is not the one sought.
+// Inline in each entry point, so that one with a fixed size folds with it.
 template <bool padded>
-std::size_t fold(const char* name, std::size_t length, std::size_t wanted, unsigned char* form, std::size_t word_room) {
+[[gnu::always_inline]] inline std::size_t fold(const char* name, std::size_t length, std::size_t wanted,
+                                               unsigned char* form, std::size_t word_room) {
   unsigned char* out = form;
   unsigned char* const enough = form + wanted;
   unsigned char* const words_end = enough + word_room;  // where eight bytes at once must end
@@ -120,4 +124,8 @@ std::size_t write_folded_form(const char* name, std::size_t length, std::size_t 
 std::size_t write_padded_folded_form(const char* name, std::size_t length, std::size_t wanted, unsigned char* form,
                                      std::size_t word_room) {
   return fold<true>(name, length, wanted, form, word_room);
+}
+
+std::size_t write_padded_folded_key(const char* name, std::size_t length, unsigned char* form) {
+  return fold<true>(name, length, folded_key_size, form, folded_key_room - folded_key_size);
 }

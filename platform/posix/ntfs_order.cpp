@@ -111,10 +111,13 @@ inline std::uint32_t upper_unit_at(const char* name, std::size_t at) {
   if (byte < 0x80) return static_cast<unsigned char>(ascii_upper(static_cast<char>(byte)));
   const unsigned next = static_cast<unsigned char>(name[at + 1]);
   if ((next & 0xC0) != 0x80) return unread_unit;
-  if (byte >= 0xC2 && byte <= 0xDF) return upcase_unit(static_cast<std::uint16_t>((byte & 0x1Fu) << 6 | (next & 0x3Fu)));
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    return upcase_unit(static_cast<std::uint16_t>((byte & 0x1Fu) << 6 | (next & 0x3Fu)));
+  }
   const unsigned last = static_cast<unsigned char>(name[at + 2]);
   const unsigned group = (byte & 0x0Fu) << 6 | (next & 0x3Fu);
-  if ((byte & 0xF0) == 0xE0 && (last & 0xC0) == 0x80 && (caseless_three_byte_groups[group / 64] >> (group % 64) & 1) != 0) {
+  const bool caseless = (caseless_three_byte_groups[group / 64] >> (group % 64) & 1) != 0;
+  if ((byte & 0xF0) == 0xE0 && (last & 0xC0) == 0x80 && caseless) {
     return group << 6 | (last & 0x3Fu);
   }
   return unread_unit;
@@ -267,7 +270,8 @@ void sort_by_whole_forms(const NameBlocks& blocks, SortableName* names, std::siz
     const SortableName& name = names[i];
     const std::size_t room = 3 * std::size_t{name.length} + 3;
     ensure_room(&forms, room);
-    const std::size_t size = write_padded_folded_form(kept_bytes(blocks, name), name.length, room, forms.items + forms.count);
+    const std::size_t size =
+        write_padded_folded_form(kept_bytes(blocks, name), name.length, room, forms.items + forms.count);
     const Formed one{name, forms.count, size};
     append(&formed, &one, 1);
     forms.count += size;
@@ -297,7 +301,8 @@ void sort_ties(const NameBlocks& blocks, SortableName* names, std::size_t count)
 // place in the blocks is then below 4 GiB.
 void start_block(NameBlocks* blocks, std::size_t size) {
   if (size > name_block_size || blocks->blocks.size() > kept_names_most / name_block_size) throw std::bad_alloc();
-  const std::size_t grown = blocks->blocks.empty() ? first_name_block_size : std::min(2 * blocks->size, name_block_size);
+  const std::size_t grown =
+      blocks->blocks.empty() ? first_name_block_size : std::min(2 * blocks->size, name_block_size);
   const std::size_t block_size = std::max(grown, size);
   // Owned before the list grows, which may run out of memory too.
   std::unique_ptr<char[]> block(new char[block_size + name_block_slack]);
@@ -312,8 +317,9 @@ void start_block(NameBlocks* blocks, std::size_t size) {
 [[gnu::noinline]] void keep_outside_ascii(const char* bytes, std::size_t offset, std::size_t length,
                                           SortableName* record) {
   constexpr std::size_t key_size = 2 * word_size;
-  unsigned char form[key_size + word_size] = {};
-  const std::size_t size = write_padded_folded_form(bytes, length, key_size, form, word_size);
+  static_assert(folded_key_size == key_size, "the fold writes a key's bytes");
+  unsigned char form[folded_key_room] = {};
+  const std::size_t size = write_padded_folded_key(bytes, length, form);
   std::uint64_t first = load_big_endian_word(reinterpret_cast<const char*>(form));
   std::uint64_t second = load_big_endian_word(reinterpret_cast<const char*>(form + word_size));
   // Bytes past the form's end that eight at once left there are not the key's.
