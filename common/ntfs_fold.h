@@ -57,3 +57,17 @@ inline std::size_t folded_unit_length(std::uint16_t unit) { return unit < 0x80 ?
 // size may be overwritten up to `word_room` past `wanted`.
 std::size_t write_folded_form(const char* name, std::size_t length, std::size_t wanted, unsigned char* form,
                               std::size_t word_room = 0);
+
+// The same form, of a name followed by a NUL and then seven bytes more that
+// may be read (a name kept with its padding): eight bytes of ASCII go at
+// once up to the name's end too.
+std::size_t write_padded_folded_form(const char* name, std::size_t length, std::size_t wanted, unsigned char* form,
+                                     std::size_t word_room = 0);
+
+// The first folded_key_size bytes of such a padded name's form, as the
+// sort's keys hold them: write_padded_folded_form with that many wanted and
+// room for eight bytes of ASCII past them, in a form of folded_key_room
+// bytes. The sizes are fixed, which makes this fold the quicker.
+constexpr std::size_t folded_key_size = 16;
+constexpr std::size_t folded_key_room = folded_key_size + 8;
+std::size_t write_padded_folded_key(const char* name, std::size_t length, unsigned char* form);

@@ -9,6 +9,17 @@ extern const std::uint8_t upcase_row_of_block[256];
 // The unit's upper case less the unit, modulo 65536.
 extern const std::uint16_t upcase_rows[][256];
 
+// For each character of two bytes in UTF-8, by its code point less 0x80:
+// the two bytes of its upper case, the first in the low bits; 0 where the
+// upper case takes three bytes (U+0250, for one, is U+2C6F's lower case).
+extern const std::uint16_t upcase_two_byte_forms[0x800 - 0x80];
+// Bit g % 64 of word g / 64: whether the 64 code points from 64 g on (a
+// lead byte and a first continuation byte of UTF-8) are all characters of
+// three bytes that are their own upper case, so that a name's bytes there
+// are their folded form. Surrogates and longer forms of shorter
+// characters, which are not UTF-8, are left out.
+extern const std::uint64_t caseless_three_byte_groups[0x10000 / 64 / 64];
+
 inline std::uint16_t upcase_unit(std::uint16_t unit) {
   return static_cast<std::uint16_t>(unit + upcase_rows[upcase_row_of_block[unit >> 8]][unit & 0xFF]);
 }

@@ -15,6 +15,12 @@ result with such a volume's table on every unit.
 The table is stored in two levels: for each block of 256 units, the number
 of a row of 256 differences (the unit's upper case less the unit, modulo
 65536); equal rows are stored once.
+
+Two more tables, made from the same mapping, let the fold of a name skip
+decoding for the commonest characters outside ASCII: the upper case of
+every character of two bytes in UTF-8, as its two bytes, and which groups
+of 64 characters of three bytes (one lead byte and first continuation
+byte) have no case at all, so that their bytes are their folded form.
 """
 
 import sys
@@ -62,6 +68,37 @@ def table():
     return [simple_upper(unit) for unit in range(0x10000)]
 
 
+def utf8_bytes_of_unit(unit):
+    """The bytes UTF-8 writes a code point of the unit's value in (a
+    surrogate takes three), as the folded form of a name writes a unit."""
+    if unit < 0x80:
+        return bytes([unit])
+    if unit < 0x800:
+        return bytes([0xC0 | unit >> 6, 0x80 | unit & 0x3F])
+    return bytes([0xE0 | unit >> 12, 0x80 | unit >> 6 & 0x3F, 0x80 | unit & 0x3F])
+
+
+def two_byte_forms(upper):
+    """For U+0080 to U+07FF, the two bytes of the upper case, the first in
+    the low bits, or 0 where the upper case takes another number of bytes."""
+    forms = []
+    for unit in range(0x80, 0x800):
+        form = utf8_bytes_of_unit(upper[unit])
+        forms.append(form[0] | form[1] << 8 if len(form) == 2 else 0)
+    return forms
+
+
+def caseless_three_byte_groups(upper):
+    """Bit g: the 64 code points from 64 g on are all characters of three
+    bytes in UTF-8 (none shorter, no surrogate) that are their own upper
+    case. A group shares its lead byte and first continuation byte."""
+    groups = []
+    for group in range(0x10000 // 64):
+        units = range(group * 64, group * 64 + 64)
+        groups.append(all(0x800 <= u and not 0xD800 <= u <= 0xDFFF and upper[u] == u for u in units))
+    return [sum(1 << bit for bit in range(64) if groups[word * 64 + bit]) for word in range(len(groups) // 64)]
+
+
 def main():
     upper = table()
     rows, row_of_block = [], []
@@ -84,6 +121,16 @@ def main():
         for i in range(0, 256, 16):
             out.write("        " + " ".join("0x%04X," % d for d in row[i:i + 16]) + "\n")
         out.write("    },\n")
+    out.write("};\n\n")
+    forms = two_byte_forms(upper)
+    out.write("const std::uint16_t upcase_two_byte_forms[%d] = {\n" % len(forms))
+    for i in range(0, len(forms), 16):
+        out.write("    " + " ".join("0x%04X," % f for f in forms[i:i + 16]) + "\n")
+    out.write("};\n\n")
+    groups = caseless_three_byte_groups(upper)
+    out.write("const std::uint64_t caseless_three_byte_groups[%d] = {\n" % len(groups))
+    for i in range(0, len(groups), 4):
+        out.write("    " + " ".join("0x%016Xu," % g for g in groups[i:i + 4]) + "\n")
     out.write("};\n")
 
 

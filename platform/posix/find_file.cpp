@@ -54,8 +54,7 @@ inline void list_name(Search* search, const char* name) {
     (name[1] == '\0' ? search->dot : search->dot_dot) = true;
     return;
   }
-  const SortableName kept = keep_name(&search->names, name, std::strlen(name));
-  append(&search->order, &kept, 1);
+  keep_name_in_order(&search->names, &search->order, name, std::strlen(name));
 }
 
 // What a listing that stopped with `reason` (errno, 0 at the end) gives:

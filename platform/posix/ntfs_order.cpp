@@ -5,6 +5,10 @@
 #include <new>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ascii_case.h"
 #include "byte_words.h"
 #include "growing_array.h"
@@ -30,27 +34,53 @@ std::uint64_t copy_in_two_parts(char* bytes, const char* name, std::size_t lengt
   return std::uint64_t{first} | last;
 }
 
-// Copies the `length` bytes at `name` to `bytes` (no more than eight at
+// Copies 16 bytes as two words and returns them or'd.
+std::uint64_t copy_two_words(char* bytes, const char* name) {
+  std::uint64_t first, second;
+  std::memcpy(&first, name, word_size);
+  std::memcpy(&second, name + word_size, word_size);
+  std::memcpy(bytes, &first, word_size);
+  std::memcpy(bytes + word_size, &second, word_size);
+  return first | second;
+}
+
+// Copies the `length` bytes at `name` to `bytes` (no more than sixteen at
 // once, none read past the name's end) and returns the bytes read, or'd
-// together.
+// together. Most names take no loop: up to 32 bytes are two copies that
+// may overlap.
 std::uint64_t copy_name(char* bytes, const char* name, std::size_t length) {
-  if (length >= word_size) {
+  if (length > 2 * word_size) {
     std::uint64_t all = 0;
-    std::size_t i = 0;
-    for (; i + 2 * word_size < length; i += word_size) {
-      std::uint64_t word;
-      std::memcpy(&word, name + i, word_size);
-      std::memcpy(bytes + i, &word, word_size);
-      all |= word;
-    }
-    // The last eight to sixteen bytes, which may overlap.
-    return all | copy_in_two_parts<std::uint64_t>(bytes + i, name + i, length - i);
+    for (std::size_t i = 0; i + 2 * word_size < length; i += 2 * word_size) all |= copy_two_words(bytes + i, name + i);
+    // The last sixteen bytes, which may overlap those before.
+    return all | copy_two_words(bytes + length - 2 * word_size, name + length - 2 * word_size);
   }
+  if (length >= word_size) return copy_in_two_parts<std::uint64_t>(bytes, name, length);
   if (length >= 4) return copy_in_two_parts<std::uint32_t>(bytes, name, length);
   if (length >= 2) return copy_in_two_parts<std::uint16_t>(bytes, name, length);
   if (length == 0) return 0;
   bytes[0] = name[0];
   return static_cast<unsigned char>(name[0]);
+}
+
+// The key of a name in ASCII: its first 16 bytes with a-z made A-Z, as two
+// numbers that compare as the bytes do. SSE2 does the 16 bytes at once.
+inline void upper_ascii_key(const char* bytes, std::uint64_t* key) {
+#if defined(__SSE2__)
+  const __m128i name = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  // Every byte is below 0x80: the signed comparisons see them as they are.
+  const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(name, _mm_set1_epi8('a' - 1)),
+                                      _mm_cmplt_epi8(name, _mm_set1_epi8('z' + 1)));
+  const __m128i upper = _mm_sub_epi8(name, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+  std::memcpy(key, &upper, 2 * word_size);
+  if (little_endian_machine) {
+    key[0] = __builtin_bswap64(key[0]);
+    key[1] = __builtin_bswap64(key[1]);
+  }
+#else
+  key[0] = ascii_upper_word(load_big_endian_word(bytes));
+  key[1] = ascii_upper_word(load_big_endian_word(bytes + word_size));
+#endif
 }
 
 // The units of two names compared in turn, through the table when `folded`,
@@ -67,6 +97,47 @@ int compare_units(const char* x, std::size_t x_length, const char* y, std::size_
     if (u != v) return u < v ? -1 : 1;
     if (u == 0) return 0;
   }
+}
+
+// Stands for a unit that upper_unit_at does not read.
+constexpr std::uint32_t unread_unit = 0x10000;
+
+// The upper case of the first unit of the character at byte `at` of a kept
+// name (0 at its end), where the character is ASCII, of two bytes or of
+// three in a range without case; unread_unit for any other. The padding
+// after the name may be read.
+inline std::uint32_t upper_unit_at(const char* name, std::size_t at) {
+  const unsigned byte = static_cast<unsigned char>(name[at]);
+  if (byte < 0x80) return static_cast<unsigned char>(ascii_upper(static_cast<char>(byte)));
+  const unsigned next = static_cast<unsigned char>(name[at + 1]);
+  if ((next & 0xC0) != 0x80) return unread_unit;
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    return upcase_unit(static_cast<std::uint16_t>((byte & 0x1Fu) << 6 | (next & 0x3Fu)));
+  }
+  const unsigned last = static_cast<unsigned char>(name[at + 2]);
+  const unsigned group = (byte & 0x0Fu) << 6 | (next & 0x3Fu);
+  const bool caseless = (caseless_three_byte_groups[group / 64] >> (group % 64) & 1) != 0;
+  if ((byte & 0xF0) == 0xE0 && (last & 0xC0) == 0x80 && caseless) {
+    return group << 6 | (last & 0x3Fu);
+  }
+  return unread_unit;
+}
+
+// Two names compared unit by unit from the character that holds byte
+// `start`, the first where they differ: out of line, so that the look for
+// that byte keeps few registers.
+[[gnu::noinline]] bool comes_before_by_units(const char* x, std::size_t x_length, const char* y, std::size_t y_length,
+                                             std::size_t start) {
+  const auto continues = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; };
+  while (start > 0 && (continues(x[start]) || continues(y[start]))) --start;
+  // A character begins at `start` in both names, and the bytes before it
+  // give both the same units: where the upper cases of the units there
+  // differ, as they do but for names that differ in case, they decide.
+  const std::uint32_t u = upper_unit_at(x, start), v = upper_unit_at(y, start);
+  if (u != v && u != unread_unit && v != unread_unit) return u < v;
+  const int by_folded = compare_units(x, x_length, y, y_length, true, start);
+  if (by_folded != 0) return by_folded < 0;
+  return compare_units(x, x_length, y, y_length, false, start) < 0;
 }
 
 // Folded forms first, then the plain units, so that names differing only in
@@ -100,11 +171,7 @@ bool comes_before(const NameBlocks& blocks, const SortableName& a, const Sortabl
       const char u = ascii_upper(x[start]), v = ascii_upper(y[start]);
       if (u != v) return u < v;
     }
-    const auto continues = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; };
-    while (start > 0 && (continues(x[start]) || continues(y[start]))) --start;
-    int by_folded = compare_units(x, a.length, y, b.length, true, start);
-    if (by_folded != 0) return by_folded < 0;
-    return compare_units(x, a.length, y, b.length, false, start) < 0;
+    return comes_before_by_units(x, a.length, y, b.length, start);
   }
   // Names in ASCII, a word at a time: a unit is a byte, its upper case the
   // byte with a-z made A-Z.
@@ -122,6 +189,9 @@ bool comes_before(const NameBlocks& blocks, const SortableName& a, const Sortabl
 unsigned key_byte(const SortableName& name, unsigned place) {
   return static_cast<unsigned>(name.key[place / word_size] >> (56 - 8 * (place % word_size))) & 0xff;
 }
+
+// From this many names on, a pass looks over all 256 buckets.
+constexpr std::size_t many_names = 512;
 
 // Up to this many names, insertion beats another pass of buckets.
 constexpr std::size_t few_names = 32;
@@ -200,7 +270,8 @@ void sort_by_whole_forms(const NameBlocks& blocks, SortableName* names, std::siz
     const SortableName& name = names[i];
     const std::size_t room = 3 * std::size_t{name.length} + 3;
     ensure_room(&forms, room);
-    const std::size_t size = write_folded_form(kept_bytes(blocks, name), name.length, room, forms.items + forms.count);
+    const std::size_t size =
+        write_padded_folded_form(kept_bytes(blocks, name), name.length, room, forms.items + forms.count);
     const Formed one{name, forms.count, size};
     append(&formed, &one, 1);
     forms.count += size;
@@ -230,25 +301,25 @@ void sort_ties(const NameBlocks& blocks, SortableName* names, std::size_t count)
 // place in the blocks is then below 4 GiB.
 void start_block(NameBlocks* blocks, std::size_t size) {
   if (size > name_block_size || blocks->blocks.size() > kept_names_most / name_block_size) throw std::bad_alloc();
+  const std::size_t grown =
+      blocks->blocks.empty() ? first_name_block_size : std::min(2 * blocks->size, name_block_size);
+  const std::size_t block_size = std::max(grown, size);
   // Owned before the list grows, which may run out of memory too.
-  std::unique_ptr<char[]> block(new char[name_block_size]);
+  std::unique_ptr<char[]> block(new char[block_size + name_block_slack]);
   blocks->blocks.push_back(std::move(block));
   blocks->used = 0;
-}
-
-// Keeps a name that does not fit in the last block in a new one.
-[[gnu::noinline]] SortableName keep_name_in_new_block(NameBlocks* blocks, const char* name, std::size_t length) {
-  start_block(blocks, padded_size(length));
-  return keep_name(blocks, name, length);
+  blocks->size = block_size;
 }
 
 // The record of a name with a byte outside ASCII, kept at `bytes`: its key
 // holds the first 16 bytes of its folded form, padded with NULs. The form
 // has room for eight bytes of ASCII at once up to its last byte.
-[[gnu::noinline]] SortableName kept_outside_ascii(const char* bytes, std::size_t offset, std::size_t length) {
+[[gnu::noinline]] void keep_outside_ascii(const char* bytes, std::size_t offset, std::size_t length,
+                                          SortableName* record) {
   constexpr std::size_t key_size = 2 * word_size;
-  unsigned char form[key_size + word_size] = {};
-  const std::size_t size = write_folded_form(bytes, length, key_size, form, word_size);
+  static_assert(folded_key_size == key_size, "the fold writes a key's bytes");
+  unsigned char form[folded_key_room] = {};
+  const std::size_t size = write_padded_folded_key(bytes, length, form);
   std::uint64_t first = load_big_endian_word(reinterpret_cast<const char*>(form));
   std::uint64_t second = load_big_endian_word(reinterpret_cast<const char*>(form + word_size));
   // Bytes past the form's end that eight at once left there are not the key's.
@@ -258,16 +329,14 @@ void start_block(NameBlocks* blocks, std::size_t size) {
   } else if (size < key_size) {
     second &= ~std::uint64_t{0} << (8 * (key_size - size));
   }
-  return SortableName{{first, second},
-                      static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), 0};
+  *record = SortableName{{first, second}, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), 0};
 }
 
-}  // namespace
-
-SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length) {
-  const std::size_t size = padded_size(length);
-  // Calls only in tail position, so that keeping a name saves no registers.
-  if (size > name_block_size - blocks->used) return keep_name_in_new_block(blocks, name, length);
+// Keeps a name of padded `size` in the last block, which has room for it,
+// and writes its record to `record`. Calls only in tail position, so that
+// keeping a name saves no registers.
+inline void keep_in_last_block(NameBlocks* blocks, const char* name, std::size_t length, std::size_t size,
+                               SortableName* record) {
   // Below 4 GiB, as start_block keeps the blocks.
   const std::size_t offset = (blocks->blocks.size() - 1) * name_block_size + blocks->used;
   char* const bytes = blocks->blocks.back().get() + blocks->used;
@@ -277,10 +346,49 @@ SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length)
   const std::uint64_t nul = 0;
   std::memcpy(bytes + size - word_size, &nul, word_size);
   const std::uint64_t words_or = copy_name(bytes, name, length);
-  if ((words_or & high_bits) != 0) return kept_outside_ascii(bytes, offset, length);
-  const std::uint64_t second = size > word_size ? ascii_upper_word(load_big_endian_word(bytes + word_size)) : 0;
-  return SortableName{{ascii_upper_word(load_big_endian_word(bytes)), second}, static_cast<std::uint32_t>(offset),
-                      static_cast<std::uint32_t>(length), 1};
+  if ((words_or & high_bits) != 0) return keep_outside_ascii(bytes, offset, length, record);
+  // The second word is read whatever the name's length (the block's slack
+  // holds it past a short last name), and dropped for a name of one word.
+  const std::uint64_t one_word = size > word_size ? ~std::uint64_t{0} : 0;
+  upper_ascii_key(bytes, record->key);
+  record->key[1] &= one_word;
+  record->offset = static_cast<std::uint32_t>(offset);
+  record->length = static_cast<std::uint32_t>(length) & 0x7FFFFFFF;
+  record->only_ascii = 1;
+}
+
+// Keeps a name where the order or the last block is full.
+[[gnu::noinline]] void keep_name_making_room(NameBlocks* blocks, GrowingArray<SortableName>* order, const char* name,
+                                             std::size_t length) {
+  // The block first: the order array, made after it, can then grow in place
+  // at the heap's top for as long as the block holds the names.
+  const std::size_t size = padded_size(length);
+  if (size > blocks->size - blocks->used) start_block(blocks, size);
+  ensure_room(order, 1);
+  // Counted once kept: a block that could not be had leaves the order as it was.
+  SortableName* const record = order->items + order->count;
+  keep_in_last_block(blocks, name, length, size, record);
+  ++order->count;
+}
+
+}  // namespace
+
+SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length) {
+  const std::size_t size = padded_size(length);
+  if (size > blocks->size - blocks->used) start_block(blocks, size);
+  SortableName record;
+  keep_in_last_block(blocks, name, length, size, &record);
+  return record;
+}
+
+void keep_name_in_order(NameBlocks* blocks, GrowingArray<SortableName>* order, const char* name, std::size_t length) {
+  const std::size_t size = padded_size(length);
+  if (order->count == order->capacity || size > blocks->size - blocks->used) {
+    return keep_name_making_room(blocks, order, name, length);
+  }
+  // Counted first, as nothing from here can fail.
+  SortableName* const record = order->items + order->count++;
+  keep_in_last_block(blocks, name, length, size, record);
 }
 
 void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size_t count) {
@@ -307,13 +415,25 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
       unsigned low = 255, high = 0;
       while (place < 2 * word_size) {
         // The names share every byte before `place`.
-        for (std::size_t i = 0; i < n; ++i) {
-          const unsigned b = key_byte(here[i], place);
-          ++sizes[b];
-          low = std::min(low, b);
-          high = std::max(high, b);
+        if (n > many_names) {
+          // So many names that the buckets they leave empty cost less to
+          // pass over than the bounds of the filled ones to track.
+          for (std::size_t i = 0; i < n; ++i) ++sizes[key_byte(here[i], place)];
+          low = key_byte(here[0], place);
+          if (sizes[low] != n) {
+            low = 0;
+            high = 255;
+            break;
+          }
+        } else {
+          for (std::size_t i = 0; i < n; ++i) {
+            const unsigned b = key_byte(here[i], place);
+            ++sizes[b];
+            low = std::min(low, b);
+            high = std::max(high, b);
+          }
+          if (low != high) break;
         }
-        if (low != high) break;
         sizes[low] = 0;
         // One bucket holds them all: on to the first byte where they differ.
         place = first_difference(here, n);
@@ -323,20 +443,34 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
       if (place >= 2 * word_size) {
         sort_ties(blocks, here, n);
       } else {
+        // One look over the buckets the byte's values span: where each
+        // begins and ends, which hold names, and the runs left to sort
+        // (byte 0 ends a key: the names in its bucket have equal keys).
         std::size_t next[256], end[256];
+        unsigned char filled[256];
+        unsigned filled_count = 0;
         std::size_t at = 0;
         for (unsigned b = low; b <= high; ++b) {
-          next[b] = at;
-          at += sizes[b];
-          end[b] = at;
+          const std::size_t size = sizes[b];
           sizes[b] = 0;
+          if (size == 0) continue;
+          filled[filled_count++] = static_cast<unsigned char>(b);
+          next[b] = at;
+          if (size > 1) {
+            const KeyRun bucket{here + at, size, static_cast<unsigned>(b == 0 ? 2 * word_size : place + 1)};
+            append(&pending, &bucket, 1);
+          }
+          at += size;
+          end[b] = at;
         }
         // The key word that holds byte `place`, read from the names in
         // place: a word picked by number from a record held in registers
         // would send it through the stack at every step.
         const unsigned word = place / word_size;
         const unsigned shift = 56 - 8 * (place % word_size);
-        for (unsigned b = low; b <= high; ++b) {
+        // Once every other bucket holds its names, the last one does too.
+        for (unsigned i = 0; i + 1 < filled_count; ++i) {
+          const unsigned b = filled[i];
           while (next[b] < end[b]) {
             // Carry the name at the bucket's next place to its own bucket,
             // and the one found there on, until one belongs here.
@@ -351,15 +485,6 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
             }
             put_record_bits(&here[next[b]++], moving);
           }
-        }
-        // Byte 0 ends a key: the names in its bucket have equal keys.
-        std::size_t start = 0;
-        for (unsigned b = low; b <= high; ++b) {
-          if (end[b] - start > 1) {
-            const KeyRun bucket{here + start, end[b] - start, static_cast<unsigned>(b == 0 ? 2 * word_size : place + 1)};
-            append(&pending, &bucket, 1);
-          }
-          start = end[b];
         }
       }
     }

@@ -11,14 +11,25 @@
 #include <memory>
 #include <vector>
 
-// Names are kept once, in blocks of this size that never move: each name
-// padded with NULs to whole words of eight bytes, with at least one NUL, so
-// that it is terminated and can be compared a word at a time.
+#include "growing_array.h"
+
+// Names are kept once, in blocks that never move: each name padded with
+// NULs to whole words of eight bytes, with at least one NUL, so that it is
+// terminated and can be compared a word at a time. Most folders hold few
+// names: the first block is small, each next one twice the last up to
+// name_block_size, and the blocks stay in the heap until they are large
+// enough to be worth a mapping of their own. A record places its name as
+// though every block took name_block_size.
 constexpr std::size_t name_block_size = std::size_t{1} << 20;
+constexpr std::size_t first_name_block_size = std::size_t{1} << 15;
+// Past its end every block has this many bytes more that a name's reader
+// may read (never write), as a copy in 16-byte chunks reaches past a name.
+constexpr std::size_t name_block_slack = 32;
 
 struct NameBlocks {
   std::vector<std::unique_ptr<char[]>> blocks;
   std::size_t used = name_block_size;  // of the last block
+  std::size_t size = name_block_size;  // of the last block
 };
 
 // One kept name: where it lies in the blocks, and the first 16 bytes of its
@@ -39,6 +50,10 @@ constexpr std::size_t kept_names_most = std::numeric_limits<std::uint32_t>::max(
 // and returns its record, key made. Out of memory, and a name that would
 // start past kept_names_most, are std::bad_alloc.
 SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length);
+
+// Keeps a name as keep_name does and puts its record at the end of
+// `order`, in place. Out of memory is std::bad_alloc, the order as it was.
+void keep_name_in_order(NameBlocks* blocks, GrowingArray<SortableName>* order, const char* name, std::size_t length);
 
 // The kept name's bytes, terminated; valid as long as the blocks.
 inline const char* kept_bytes(const NameBlocks& blocks, const SortableName& name) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "upcase_table.h"
 
@@ -12,6 +13,92 @@ std::string folded(const std::string& name) {
   unsigned char form[3 * 64 + 3];
   const std::size_t size = write_folded_form(name.data(), name.size(), sizeof form - 2, form);
   return std::string(reinterpret_cast<const char*>(form), size);
+}
+
+// The form of a name as the sort keeps it: one NUL after it, then bytes
+// that would continue a character or an ASCII run, as the next name's
+// might, so that a look past the NUL would show.
+std::string padded_folded(const std::string& name) {
+  const std::string padded = name + std::string(1, '\0') + "\x80\xbf" "ABCDE";
+  unsigned char form[3 * 64 + 3];
+  const std::size_t size = write_padded_folded_form(padded.data(), name.size(), sizeof form - 2, form);
+  return std::string(reinterpret_cast<const char*>(form), size);
+}
+
+// The form as the rule states it: the name's units through the table, each
+// as UTF-8 writes its value, read by the UnitReader (no shortcut).
+std::string folded_unit_by_unit(const std::string& name) {
+  UnitReader reader{name.data(), name.size()};
+  std::string form;
+  for (std::uint16_t unit = next_unit(&reader); unit != 0; unit = next_unit(&reader)) {
+    const std::uint16_t upper = upcase_unit(unit);
+    const std::uint32_t bytes = folded_unit_bytes(upper);
+    for (std::size_t i = 0; i < folded_unit_length(upper); ++i) form += static_cast<char>(bytes >> (8 * i) & 0xFF);
+  }
+  return form;
+}
+
+// The bytes of a code point of the Basic Multilingual Plane as UTF-8 would
+// write it, a surrogate too (which makes three bytes that are not UTF-8).
+std::string three_bytes_at_most(unsigned code_point) {
+  std::string bytes;
+  if (code_point < 0x80) {
+    bytes += static_cast<char>(code_point);
+  } else if (code_point < 0x800) {
+    bytes += static_cast<char>(0xC0 | code_point >> 6);
+    bytes += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else {
+    bytes += static_cast<char>(0xE0 | code_point >> 12);
+    bytes += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
+    bytes += static_cast<char>(0x80 | (code_point & 0x3F));
+  }
+  return bytes;
+}
+
+// The tables of two-byte forms and caseless groups say what the upper-case
+// table says, on every character they cover: a wrong entry would fold
+// one character apart from the rest of the order.
+TEST(UpcaseTable, ShortcutTablesAgreeWithTheTableEverywhere) {
+  for (unsigned code_point = 0x80; code_point < 0x800; ++code_point) {
+    const std::uint16_t upper = upcase_unit(static_cast<std::uint16_t>(code_point));
+    const std::uint32_t expected = folded_unit_length(upper) == 2 ? folded_unit_bytes(upper) : 0;
+    EXPECT_EQ(upcase_two_byte_forms[code_point - 0x80], expected) << std::hex << code_point;
+  }
+  for (unsigned group = 0; group < 0x10000 / 64; ++group) {
+    bool caseless = true;
+    for (unsigned code_point = group * 64; code_point < group * 64 + 64; ++code_point) {
+      const bool three_bytes = code_point >= 0x800 && (code_point < 0xD800 || code_point > 0xDFFF);
+      caseless = caseless && three_bytes && upcase_unit(static_cast<std::uint16_t>(code_point)) == code_point;
+    }
+    EXPECT_EQ((caseless_three_byte_groups[group / 64] >> (group % 64) & 1) != 0, caseless)
+        << "group from " << std::hex << group * 64;
+  }
+}
+
+// Every character of the plane, alone and between letters, folds as the
+// rule says, whichever path of the fold takes it.
+TEST(NtfsFold, EveryCharacterOfTheBasicPlaneFoldsByTheRule) {
+  for (unsigned code_point = 1; code_point < 0x10000; ++code_point) {
+    const std::string character = three_bytes_at_most(code_point);
+    for (const std::string& name : {character, "a" + character + "b", character + character}) {
+      ASSERT_EQ(folded(name), folded_unit_by_unit(name)) << std::hex << code_point;
+      ASSERT_EQ(padded_folded(name), folded_unit_by_unit(name)) << std::hex << code_point;
+    }
+  }
+}
+
+// A lead byte cut short, by the name's end or by a byte that does not
+// continue it, and a continuation byte alone are units of their own.
+TEST(NtfsFold, BytesThatAreNotUtf8FoldByTheRule) {
+  for (unsigned lead = 0x80; lead < 0x100; ++lead) {
+    for (unsigned second = 1; second < 0x100; ++second) {
+      const std::string two{static_cast<char>(lead), static_cast<char>(second)};
+      for (const std::string& name : {two, two + "\x80", two + "x", "x" + two + "\x80\x80"}) {
+        ASSERT_EQ(folded(name), folded_unit_by_unit(name)) << std::hex << lead << " " << second;
+        ASSERT_EQ(padded_folded(name), folded_unit_by_unit(name)) << std::hex << lead << " " << second;
+      }
+    }
+  }
 }
 
 // ASCII skips the table: the table must agree with it on every byte.

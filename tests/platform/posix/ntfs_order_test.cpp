@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "chunk_copy.h"
 #include "upcase_table.h"
 #include "utf8.h"
 
@@ -63,6 +64,21 @@ TEST(NtfsOrder, AShrinkingFormLeavesNoBytesInTheKey) {
       "a\xe2\xb1\xa5\xe2\xb1\xa5\xe2\xb1\xa5!",
   };
   EXPECT_EQ(in_ntfs_order({expected.rbegin(), expected.rend()}), expected);
+}
+
+// More names than a pass tracks the bounds of, all with the same first
+// byte in their keys: the pass finds one bucket and goes on to the bytes
+// where they differ. Each number comes in both cases, "S" first.
+TEST(NtfsOrder, ManyNamesSharingTheirFirstByteSortByTheRest) {
+  std::vector<std::string> expected;
+  for (int number = 0; number < 400; ++number) {
+    const std::string digits = std::to_string(1000 + number).substr(1);
+    expected.push_back("S" + digits + ".png");
+    expected.push_back("s" + digits + ".png");
+  }
+  std::vector<std::string> shuffled = expected;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+  EXPECT_EQ(in_ntfs_order(shuffled), expected);
 }
 
 // The order rule, stated as simply as possible, against names mixing ASCII,
@@ -179,6 +195,32 @@ TEST(KeepName, CopiesANameOfAnyLengthFromItsOwnBytesAlone) {
       EXPECT_EQ(kept.only_ascii, ascii ? 1u : 0u) << length << " " << outside;
       for (std::size_t i = length; i < (length / 8 + 1) * 8; ++i) EXPECT_EQ(bytes[i], '\0') << length << " at " << i;
     }
+  }
+}
+
+// Names kept straight into a growing order, in a small first block and
+// larger ones after it: every record is the name's, in the order kept, and
+// a copy in chunks from any name, which reads up to 32 bytes from its
+// start whatever its length, stays in what the block owns (a read past it
+// is a fault under AddressSanitizer).
+TEST(KeepName, NamesInGrowingBlocksCanBeCopiedInChunks) {
+  NameBlocks blocks;
+  GrowingArray<SortableName> order;
+  std::vector<std::string> names;
+  // Names of one to 23 bytes, so that some end on a block's last word.
+  for (std::size_t i = 0; order.count == 0 || order.items[order.count - 1].offset < 3 * name_block_size; ++i) {
+    names.push_back(std::string(1 + i % 23, static_cast<char>('a' + i % 26)));
+    if (i % 3 == 0) names.back()[0] = '\xe9';  // not UTF-8: the unit 0xDCE9
+    keep_name_in_order(&blocks, &order, names.back().data(), names.back().size());
+  }
+  EXPECT_GE(blocks.blocks.size(), 4u);
+  ASSERT_EQ(order.count, names.size());
+  for (std::size_t i = 0; i < order.count; ++i) {
+    const SortableName& kept = order.items[i];
+    char copy[64];
+    copy_in_chunks(copy, kept_bytes(blocks, kept), kept.length + 1);
+    ASSERT_EQ(std::string(copy), names[i]) << i;
+    ASSERT_EQ(kept.only_ascii, i % 3 == 0 ? 0u : 1u) << i;
   }
 }
 
