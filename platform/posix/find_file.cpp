@@ -18,16 +18,6 @@
 #include "search_folder.h"
 #include "utf8.h"
 
-// Where glibc declares getdents64 (Linux, 2.30 on), the listing reads the
-// kernel's records itself: readdir costs a lock and its checks for each
-// entry. Elsewhere, and with POSIX's declarations alone, it is readdir.
-#if defined(__linux__) && defined(_GNU_SOURCE) && defined(__GLIBC__) && \
-    (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 30))
-#define AS3EMBED_READS_DIRENTS 1
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 // A search holds the whole listing, read and sorted when it starts.
@@ -49,102 +39,46 @@ struct Search {
 };
 
 // Files one entry's name: "." and ".." by themselves, any other for the sort.
-inline void list_name(Search* search, const char* name) {
-  if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
-    (name[1] == '\0' ? search->dot : search->dot_dot) = true;
+inline void list_name(Search* search, const char* name, std::size_t length) {
+  if (length <= 2 && name[0] == '.' && (length == 1 || name[1] == '.')) {
+    (length == 1 ? search->dot : search->dot_dot) = true;
     return;
   }
-  const SortableName kept = keep_name(&search->names, name, std::strlen(name));
+  const SortableName kept = keep_name(&search->names, name, length);
   append(&search->order, &kept, 1);
 }
 
-// What a listing that stopped with `reason` (errno, 0 at the end) gives:
-// the reason is kept, and false when not one entry could be read.
-bool listing_stopped(Search* search, int reason) {
-  search->read_error = reason;
-  return reason == 0 || search->order.count > 0 || search->dot || search->dot_dot;
-}
-
 #ifdef AS3EMBED_READS_DIRENTS
-
-// An open folder and room for the kernel's records: as much as opendir
-// takes, so that a listing makes as many reads as readdir's would.
-struct Folder {
-  int fd = -1;
-  std::unique_ptr<char[]> records;
-  Folder() = default;
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  ~Folder() {
-    if (fd >= 0) close(fd);
-  }
-};
+// As much room for the kernel's records as opendir takes, so that a listing
+// makes as many reads as readdir's would.
 constexpr std::size_t records_size = 32768;
+#else
+constexpr std::size_t records_size = 0;
+#endif
 
-// Opens `path` as opendir does; false, with errno, when it cannot.
-bool open_folder(const char* path, Folder* folder) {
-  folder->fd = open(path, O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
-  if (folder->fd < 0) return false;
-  folder->records.reset(new (std::nothrow) char[records_size]);
-  if (folder->records == nullptr) {
-    errno = ENOMEM;
+// Reads every entry of `folder` as readdir would give them; a listing that
+// fails after some entries keeps them and its reason. False, with errno,
+// when not one entry could be read.
+bool read_listing(const char* folder, Search* search) {
+  std::unique_ptr<char[]> records;
+  if (records_size > 0) {
+    records.reset(new (std::nothrow) char[records_size]);
+    if (records == nullptr) {
+      errno = ENOMEM;
+      return false;
+    }
+  }
+  int reason = 0;
+  if (!list_folder(folder, records.get(), records_size, &reason,
+                   [search](int, const char* name, std::size_t length) { list_name(search, name, length); })) {
     return false;
   }
-  return true;
+  // The records' room goes before the sort takes more.
+  records.reset();
+  search->read_error = reason;
+  errno = reason;
+  return reason == 0 || search->order.count > 0 || search->dot || search->dot_dot;
 }
-
-void close_folder(Folder* folder) {
-  close(folder->fd);
-  folder->fd = -1;
-  folder->records.reset();
-}
-
-// Reads every entry as readdir would give them; a listing that fails after
-// some entries keeps them and its reason.
-bool read_listing(Folder* folder, Search* search) {
-  for (;;) {
-    const ssize_t got = getdents64(folder->fd, folder->records.get(), records_size);
-    if (got <= 0) {
-      // A folder removed while open reads as ENOENT, which readdir takes
-      // for the end.
-      return listing_stopped(search, got == 0 || errno == ENOENT ? 0 : errno);
-    }
-    const char* const end = folder->records.get() + got;
-    for (const char* at = folder->records.get(); at < end;) {
-      const dirent64* const entry = reinterpret_cast<const dirent64*>(at);
-      at += entry->d_reclen;
-      // Every record is an entry, inode 0 too: a file system in user space
-      // may give one no number, and dropping it would drop an asset.
-      list_name(search, entry->d_name);
-    }
-  }
-}
-
-#else
-
-struct Folder {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir{nullptr, closedir};
-};
-
-bool open_folder(const char* path, Folder* folder) {
-  folder->dir.reset(opendir(path));
-  return folder->dir != nullptr;
-}
-
-void close_folder(Folder* folder) { folder->dir.reset(); }
-
-// Reads every entry; a listing that fails after some entries keeps them and
-// its reason. Returns false when not one entry could be read.
-bool read_listing(Folder* folder, Search* search) {
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(folder->dir.get());
-    if (entry == nullptr) return listing_stopped(search, errno);
-    list_name(search, entry->d_name);
-  }
-}
-
-#endif
 
 // How many entries ahead hand_out asks for a name: the sorted order jumps
 // all over the blocks, and a name read unannounced is a cache miss. The
@@ -237,14 +171,15 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
     errno = EINVAL;
     return INVALID_HANDLE_VALUE;
   }
-  // Held so that running out of memory while listing or sorting (which
-  // reaches the caller as std::bad_alloc) leaves nothing open behind it.
-  Folder opened;
-  if (!open_folder(folder.c_str(), &opened)) return INVALID_HANDLE_VALUE;
   std::unique_ptr<Search> search(new (std::nothrow) Search);
-  bool listed = search != nullptr && read_listing(&opened, search.get());
-  int reason = search == nullptr ? ENOMEM : errno;
-  close_folder(&opened);
+  if (search == nullptr) {
+    errno = ENOMEM;
+    return INVALID_HANDLE_VALUE;
+  }
+  // Out of memory while listing or sorting reaches the caller as
+  // std::bad_alloc, with the folder closed.
+  const bool listed = read_listing(folder.c_str(), search.get());
+  int reason = errno;
   if (listed) {
     sort_in_ntfs_order(search->names, search->order.items, search->order.count);
     if (search->order.count >= read_ahead_from) search->read_ahead_until = search->order.count - read_ahead;
