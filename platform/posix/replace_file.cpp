@@ -24,7 +24,16 @@ volatile std::sig_atomic_t pending = 0;
 
 const int interrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
+// The interrupt whose handler is being set, while the handler it replaces
+// is not yet known; such a signal, arriving then, waits for the answer.
+volatile std::sig_atomic_t unsettled_signal = 0;
+volatile std::sig_atomic_t arrived_unsettled = 0;
+
 extern "C" void remove_pending_and_stop(int signal_number) {
+  if (signal_number == unsettled_signal) {
+    arrived_unsettled = 1;
+    return;
+  }
   if (pending) unlink(pending_path);
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
@@ -33,18 +42,28 @@ extern "C" void remove_pending_and_stop(int signal_number) {
 }
 
 // Installs the handler, once, for the interrupts that the process does not
-// ignore: one started with an interrupt ignored keeps ignoring it.
+// ignore: one started with an interrupt ignored keeps ignoring it. One call
+// sets the handler and tells the one before, which goes back if it ignored.
 void watch_interrupts() {
   static bool watching = false;
   if (watching) return;
   watching = true;
+  struct sigaction action {};
+  action.sa_handler = remove_pending_and_stop;
+  sigemptyset(&action.sa_mask);
   for (int signal_number : interrupts) {
-    struct sigaction current {};
-    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = remove_pending_and_stop;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
+    unsettled_signal = signal_number;
+    arrived_unsettled = 0;
+    struct sigaction before {};
+    if (sigaction(signal_number, &action, &before) == 0 && before.sa_handler == SIG_IGN) {
+      // Ignored again, as if it never stopped: one that came meanwhile is dropped.
+      sigaction(signal_number, &before, nullptr);
+      unsettled_signal = 0;
+      continue;
+    }
+    unsettled_signal = 0;
+    // Stopped by it as by the handler before, only a moment later.
+    if (arrived_unsettled) raise(signal_number);
   }
 }
 

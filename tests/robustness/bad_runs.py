@@ -2,8 +2,9 @@
 """Ordinary mishaps that must do no harm: kills during the write in PID
 namespaces, an address-space limit, a small stack, a protected xData.as or
 its folder run as another user, entries named like stale temporary files,
-and runs that scan nothing. Each case checks the status, the message,
-xData.as before and after, and what is left beside it.
+interrupts while the handlers are set, and runs that scan nothing. Each
+case checks the status, the message, xData.as before and after, and what
+is left beside it.
 
   bad_runs.py --program build/ci/as3embed [--no-memory-limit]
 """
@@ -333,6 +334,46 @@ def check_stale_lookalikes(program, root, figures):
     return problems
 
 
+def check_interrupt_while_watching(program, root, figures):
+    """An interrupt that comes while the program sets its handlers, through
+    strace's injection at each of the first sigaction calls: one the program
+    did not ignore stops it as before, one it ignored changes nothing."""
+    if shutil.which("strace") is None:
+        return None
+    project = os.path.join(root, "watching")
+    harness.make_files(project, [b"data/hero.png"])
+    xdata = os.path.join(project, "xData.as")
+    whole = class_text.render([b"hero"], [])
+    trace = os.path.join(root, "watching.trace")
+    problems, stopped = [], 0
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        for ignored in (False, True):
+            for call in range(1, 7):
+                with open(xdata, "wb") as f:
+                    f.write(harness.OLD_CLASS)
+                inject = "inject=rt_sigaction:signal=%s:when=%d" % (signal.Signals(number).name, call)
+                result = subprocess.run(
+                    ["strace", "-f", "-o", trace, "-e", "trace=rt_sigaction", "-e", inject, program], cwd=project,
+                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                    preexec_fn=lambda: signal.signal(number, signal.SIG_IGN if ignored else signal.SIG_DFL))
+                with open(trace) as f:
+                    came = "si_code=SI_KERNEL" in f.read()
+                case = "%s%s at sigaction %d" % (signal.Signals(number).name, " ignored" if ignored else "", call)
+                if came and not ignored:
+                    stopped += 1
+                    if result.returncode != -number or harness.read_or_none(xdata) != harness.OLD_CLASS:
+                        problems.append("%s: status %d, or xData.as changed" % (case, result.returncode))
+                elif result.returncode != 0 or harness.read_or_none(xdata) != whole:
+                    problems.append("%s: status %d, or xData.as not the class" % (case, result.returncode))
+                if harness.leftovers(project):
+                    problems.append("%s: left %s" % (case, harness.leftovers(project)))
+                    harness.remove_leftovers(project)
+    if stopped == 0:
+        problems.append("no interrupt was injected")
+    figures["interrupt while watching"] = "%d runs stopped by it, the ignored ones ran on" % stopped
+    return problems
+
+
 def check_nothing_scanned(program, root, figures):
     """A typo or an option: xData.as keeps its bytes, its inode and its time."""
     project = os.path.join(root, "typo")
@@ -364,7 +405,8 @@ def main():
     program = os.path.abspath(options.program)
     checks = [("nothing scanned", check_nothing_scanned), ("kills", check_kills),
               ("protected xData.as", check_protected), ("small stack", check_small_stack),
-              ("stale look-alikes", check_stale_lookalikes)]
+              ("stale look-alikes", check_stale_lookalikes),
+              ("interrupt while watching", check_interrupt_while_watching)]
     if not options.no_memory_limit:
         checks.append(("memory limits", check_memory_limits))
     problems, figures = [], {}
