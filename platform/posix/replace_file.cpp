@@ -76,8 +76,8 @@ void set_pending(const std::string& path) {
 
 // Closes the temporary file, removes it if it has a name, and lets go of it.
 void discard(ReplacementFile* file) {
-  if (file->stream != nullptr) std::fclose(file->stream);
-  file->stream = nullptr;
+  if (file->fd >= 0) close(file->fd);
+  file->fd = -1;
   if (!file->temporary_path.empty()) unlink(file->temporary_path.c_str());
   pending = 0;
   if (file->hold >= 0) close(file->hold);
@@ -220,7 +220,7 @@ const char* const closed_folder_reason = "its folder does not let this user crea
 }  // namespace
 
 ReplacementFile* begin_replacement(const char* target, std::string* why) {
-  std::unique_ptr<ReplacementFile> owned(new ReplacementFile{nullptr, std::string(), target, -1, {}});
+  std::unique_ptr<ReplacementFile> owned(new ReplacementFile{-1, std::string(), target, -1, {}});
   ReplacementFile* const file = owned.get();
   watch_interrupts();
   int reason = 0;
@@ -243,36 +243,36 @@ ReplacementFile* begin_replacement(const char* target, std::string* why) {
     }
     return nullptr;
   }
-  // A second descriptor keeps the lock after the stream is closed, until the
-  // file is renamed.
+  // A second descriptor keeps the lock after the writing one is closed (the
+  // close tells of a write that failed late), until the file is renamed.
+  file->fd = fd;
   file->hold = dup(fd);
-  if (file->hold < 0 || (file->stream = fdopen(fd, "w")) == nullptr) {
-    reason = errno;
-    close(fd);
-    fail(file, why, reason);
+  if (file->hold < 0) {
+    fail(file, why, errno);
     return nullptr;
   }
-  // The class writer hands over large pieces: no second buffer.
-  std::setvbuf(file->stream, nullptr, _IONBF, 0);
   return owned.release();
 }
 
 bool write_replacement(ReplacementFile* file, const char* bytes, std::size_t length) {
-  // Unbuffered: the C library writes on after a write cut short, until one
-  // fails and leaves its reason in errno.
-  return std::fwrite(bytes, 1, length, file->stream) == length;
+  // On after a write cut short, until one fails and leaves its reason in errno.
+  while (length > 0) {
+    const ssize_t written = write(file->fd, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+  return true;
 }
 
 namespace {
 
 bool commit(ReplacementFile* file, std::string* why) {
-  errno = 0;
-  bool flushed = std::fflush(file->stream) == 0 && !std::ferror(file->stream);
-  int reason = errno;
-  bool closed = std::fclose(file->stream) == 0;
-  file->stream = nullptr;
-  if (!closed && flushed) reason = errno;
-  if (!flushed || !closed) return fail(file, why, reason != 0 ? reason : EIO);
+  const int written = file->fd;
+  file->fd = -1;
+  if (close(written) != 0) return fail(file, why, errno);
+  int reason = 0;
   if (file->temporary_path.empty() && !name_unnamed(file, &reason)) return fail(file, why, reason);
   // Only now, so that a file left by a kill before this point is still the
   // user's own, which a later run of the same user removes.

@@ -4,7 +4,6 @@
 
 #include <sys/types.h>
 
-#include <cstdio>
 #include <string>
 
 #include "replace_file.h"
@@ -18,7 +17,7 @@ struct ReplacedFile {
 };
 
 struct ReplacementFile {
-  std::FILE* stream;            // open for writing
+  int fd;                       // open for writing; -1 once closed
   std::string temporary_path;   // empty while the temporary file has no name
   std::string target_path;
   int hold;                     // a descriptor that keeps the lock until the rename; -1 when none
