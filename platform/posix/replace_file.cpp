@@ -98,10 +98,11 @@ bool fail(ReplacementFile* file, std::string* why, int reason) {
 
 // Whether `path` still names the open file `fd`: a run that removes stale
 // files may have removed it before it was locked. (A file system in user
-// space gives such a file, open but removed, a link count of 1.)
-bool still_named(int fd, const std::string& path) {
-  struct stat opened {}, named {};
-  return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && same_file(opened, named);
+// space gives such a file, open but removed, a link count of 1.) Leaves
+// what the open file is in `opened`.
+bool still_named(int fd, const std::string& path, struct stat* opened) {
+  struct stat named {};
+  return fstat(fd, opened) == 0 && lstat(path.c_str(), &named) == 0 && same_file(*opened, named);
 }
 
 // The path through which an unnamed file's descriptor can be linked.
@@ -109,17 +110,17 @@ std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(f
 
 // A file with no name in the target's folder, which a kill leaves nothing
 // of; -1 where the system or the file system has none, or where it could
-// not be given a name later.
-int open_unnamed(const std::string& folder) {
+// not be given a name later. Leaves what the new file is in `created`.
+int open_unnamed(const std::string& folder, struct stat* created) {
 #ifdef O_TMPFILE
   // Mode 0666 less the umask, as fopen gives a new file.
   int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
-  struct stat linkable {};
-  if (stat(descriptor_path(fd).c_str(), &linkable) == 0) return fd;
+  if (stat(descriptor_path(fd).c_str(), created) == 0) return fd;
   close(fd);
 #else
   (void)folder;
+  (void)created;
 #endif
   return -1;
 }
@@ -147,7 +148,7 @@ bool name_unnamed(ReplacementFile* file, int* reason) {
 // A named temporary file, created exclusively and locked. A run removing
 // stale files may take the lock in the moment between the two and delete
 // the file; then the name is gone and another is tried.
-int open_named(ReplacementFile* file, int* reason) {
+int open_named(ReplacementFile* file, int* reason, struct stat* created) {
   for (;;) {
     file->temporary_path = temporary_name(file->target_path);
     set_pending(file->temporary_path);
@@ -163,21 +164,22 @@ int open_named(ReplacementFile* file, int* reason) {
     // here, the name tells. (Where the file system has no locks, nothing
     // keeps other runs' clean-ups off the file at all.)
     flock(fd, LOCK_EX);
-    if (still_named(fd, file->temporary_path)) return fd;
+    if (still_named(fd, file->temporary_path, created)) return fd;
     close(fd);
   }
 }
 
 // The new file keeps what a write to the old one would have kept: its
 // permission bits, and its owner and group where this process may set them.
-void keep_attributes(int fd, const ReplacedFile& replaced) {
+// What the new file was created with is asked of the system no further.
+void keep_attributes(int fd, const ReplacedFile& replaced, const ReplacedFile& created) {
   if (!replaced.exists) return;
-  if (replaced.owner != geteuid() || replaced.group != getegid()) {
+  if (replaced.owner != created.owner || replaced.group != created.group) {
     if (fchown(fd, replaced.owner, replaced.group) != 0 && fchown(fd, static_cast<uid_t>(-1), replaced.group) != 0) {
       // Neither may be set: the file stays the user's, as a new file is.
     }
   }
-  if (fchmod(fd, replaced.mode) != 0) {
+  if (replaced.mode != created.mode && fchmod(fd, replaced.mode) != 0) {
     // A file system without permission bits keeps its own.
   }
 }
@@ -220,7 +222,7 @@ const char* const closed_folder_reason = "its folder does not let this user crea
 }  // namespace
 
 ReplacementFile* begin_replacement(const char* target, std::string* why) {
-  std::unique_ptr<ReplacementFile> owned(new ReplacementFile{-1, std::string(), target, -1, {}});
+  std::unique_ptr<ReplacementFile> owned(new ReplacementFile{-1, std::string(), target, -1, {}, {}});
   ReplacementFile* const file = owned.get();
   watch_interrupts();
   int reason = 0;
@@ -230,11 +232,12 @@ ReplacementFile* begin_replacement(const char* target, std::string* why) {
   }
   remove_stale_temporaries(file->target_path);
 
-  int fd = unnamed_temporaries ? open_unnamed(folder_of(file->target_path)) : -1;
+  struct stat created {};
+  int fd = unnamed_temporaries ? open_unnamed(folder_of(file->target_path), &created) : -1;
   if (fd >= 0) {
     // Locked before it has a name, so that it never lies unlocked under one.
     flock(fd, LOCK_EX);
-  } else if ((fd = open_named(file, &reason)) < 0) {
+  } else if ((fd = open_named(file, &reason, &created)) < 0) {
     // The target may be writable: the folder is what refuses.
     if (reason == EACCES) {
       fail_with(file, why, closed_folder_reason);
@@ -246,6 +249,7 @@ ReplacementFile* begin_replacement(const char* target, std::string* why) {
   // A second descriptor keeps the lock after the writing one is closed (the
   // close tells of a write that failed late), until the file is renamed.
   file->fd = fd;
+  file->created = ReplacedFile{true, static_cast<mode_t>(created.st_mode & 07777u), created.st_uid, created.st_gid};
   file->hold = dup(fd);
   if (file->hold < 0) {
     fail(file, why, errno);
@@ -276,7 +280,7 @@ bool commit(ReplacementFile* file, std::string* why) {
   if (file->temporary_path.empty() && !name_unnamed(file, &reason)) return fail(file, why, reason);
   // Only now, so that a file left by a kill before this point is still the
   // user's own, which a later run of the same user removes.
-  keep_attributes(file->hold, file->replaced);
+  keep_attributes(file->hold, file->replaced, file->created);
   if (std::rename(file->temporary_path.c_str(), file->target_path.c_str()) != 0) {
     reason = errno;
     if ((reason == EPERM || reason == EACCES) && kept_by_sticky_folder(*file)) {

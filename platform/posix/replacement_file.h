@@ -8,7 +8,8 @@
 
 #include "replace_file.h"
 
-// The file being replaced, when it is a plain file: what the new one keeps.
+// The file being replaced, when it is a plain file: what the new one keeps;
+// also what the new one was created with.
 struct ReplacedFile {
   bool exists;
   mode_t mode;  // permission bits
@@ -22,4 +23,5 @@ struct ReplacementFile {
   std::string target_path;
   int hold;                     // a descriptor that keeps the lock until the rename; -1 when none
   ReplacedFile replaced;
+  ReplacedFile created;         // the temporary file as it was created (mode with its special bits)
 };

@@ -242,6 +242,8 @@ PROTECTED = [
     # The file is writable: the folder is what refuses, and is named.
     ("another user's writable file in a sticky folder", NOBODY, 0o1777, (0, 0o666), 2, STICKY, "old"),
     ("the user's own file in a folder the user may not write", NOBODY, 0o755, (NOBODY, 0o644), 2, CLOSED, "old"),
+    # A new file takes the folder's group (root's) there, the old one's is the user's.
+    ("a setgid folder: the file keeps the user's group", NOBODY, 0o2777, (NOBODY, 0o644), 0, b"", (NOBODY, 0o644)),
 ]
 
 
