@@ -23,24 +23,27 @@ namespace {
 // A search holds the whole listing, read and sorted when it starts.
 struct Search {
   NameBlocks names;
-  GrowingArray<SortableName> order;  // grows without copying, see growing_array.h
+  // "." and "..", which lead as the Windows search yields them, in the first
+  // two slots, out of the sort; the other names after them, sorted. Grows
+  // without copying, see growing_array.h.
+  GrowingArray<SortableName> order;
   std::size_t next = 0;
   // hand_out asks for names ahead while `next` is below this (0: never).
   std::size_t read_ahead_until = 0;
-  // "." and "..", which lead as the Windows search yields them, are kept
-  // out of the sort: whether the folder listed each, and how far handing
-  // them out has come.
+  // Whether the folder listed each of "." and "..".
   bool dot = false;
   bool dot_dot = false;
-  unsigned char dots_out = 0;
   // Why the listing stopped short (errno), told once the names read before
   // it are handed out, as a search that fails partway tells it.
   int read_error = 0;
 };
 
-// Files one entry's name: "." and ".." by themselves, any other for the sort.
+constexpr std::size_t dot_slots = 2;
+
+// Files one entry's name: "." and ".." in their slots, any other for the sort.
 inline void list_name(Search* search, const char* name, std::size_t length) {
   if (length <= 2 && name[0] == '.' && (length == 1 || name[1] == '.')) {
+    search->order.items[length - 1] = keep_name(&search->names, name, length);
     (length == 1 ? search->dot : search->dot_dot) = true;
     return;
   }
@@ -68,6 +71,9 @@ bool read_listing(const char* folder, Search* search) {
       return false;
     }
   }
+  ensure_room(&search->order, dot_slots);
+  for (std::size_t slot = 0; slot < dot_slots; ++slot) search->order.items[slot] = SortableName{};
+  search->order.count = dot_slots;
   int reason = 0;
   if (!list_folder(folder, records.get(), records_size, &reason,
                    [search](int, const char* name, std::size_t length) { list_name(search, name, length); })) {
@@ -77,7 +83,7 @@ bool read_listing(const char* folder, Search* search) {
   records.reset();
   search->read_error = reason;
   errno = reason;
-  return reason == 0 || search->order.count > 0 || search->dot || search->dot_dot;
+  return reason == 0 || search->order.count > dot_slots || search->dot || search->dot_dot;
 }
 
 // How many entries ahead hand_out asks for a name: the sorted order jumps
@@ -102,22 +108,8 @@ std::size_t fitting_length(const char* name, std::size_t length) {
   }
 }
 
-// Hands out "." or "..", whichever the folder listed and has not been
-// handed out; false once both are past. Out of line, as the cut below: the
-// call for each entry keeps only the common case.
-__attribute__((noinline)) bool hand_out_dots(Search* search, WIN32_FIND_DATAA* data) {
-  while (search->dots_out < 2) {
-    const unsigned dots = ++search->dots_out;
-    if (dots == 1 ? search->dot : search->dot_dot) {
-      std::memcpy(data->cFileName, "..", dots);
-      data->cFileName[dots] = '\0';
-      return true;
-    }
-  }
-  return false;
-}
-
-// Puts as much of a long name in the record as fits.
+// Puts as much of a long name in the record as fits. Out of line: the call
+// for each entry keeps only the common case.
 __attribute__((noinline)) void hand_out_cut(const char* name, std::size_t length, WIN32_FIND_DATAA* data) {
   const std::size_t fits = fitting_length(name, length);
   std::memcpy(data->cFileName, name, fits);
@@ -131,7 +123,6 @@ constexpr std::size_t copied_in_chunks_below = MAX_PATH / copy_chunk * copy_chun
 // Hands out the next entry, cut to fit the record if it must be; the scan
 // finds such a name again by list_names_too_long (code_page.h) and tells it.
 inline bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
-  if (__builtin_expect(search->dots_out < 2, 0) && hand_out_dots(search, data)) return true;
   const std::size_t next = search->next;
   if (next >= search->order.count) return false;
   if (next < search->read_ahead_until) {
@@ -181,7 +172,11 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
   const bool listed = read_listing(folder.c_str(), search.get());
   int reason = errno;
   if (listed) {
-    sort_in_ntfs_order(search->names, search->order.items, search->order.count);
+    SortableName* const slots = search->order.items;
+    sort_in_ntfs_order(search->names, slots + dot_slots, search->order.count - dot_slots);
+    // The dots listed lead, "." first: a slot left empty goes before them.
+    if (search->dot && !search->dot_dot) slots[1] = slots[0];
+    search->next = dot_slots - search->dot - search->dot_dot;
     if (search->order.count >= read_ahead_from) search->read_ahead_until = search->order.count - read_ahead;
     // A listing with no entry at all is a search that found nothing.
     if (hand_out(search.get(), data)) return search.release();
