@@ -105,24 +105,37 @@ bool still_named(int fd, const std::string& path, struct stat* opened) {
   return fstat(fd, opened) == 0 && lstat(path.c_str(), &named) == 0 && same_file(*opened, named);
 }
 
-// The path through which an unnamed file's descriptor can be linked.
+// The path through which an unnamed file's descriptor can be linked where
+// the descriptor itself cannot.
 std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // A file with no name in the target's folder, which a kill leaves nothing
-// of; -1 where the system or the file system has none, or where it could
-// not be given a name later. Leaves what the new file is in `created`.
+// of; -1 where the system or the file system has none. Open for reading
+// too, for the rare system that cannot give it a name (see commit). Leaves
+// what the new file is in `created`.
 int open_unnamed(const std::string& folder, struct stat* created) {
 #ifdef O_TMPFILE
   // Mode 0666 less the umask, as fopen gives a new file.
-  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
-  if (stat(descriptor_path(fd).c_str(), created) == 0) return fd;
+  if (fstat(fd, created) == 0) return fd;
   close(fd);
 #else
   (void)folder;
   (void)created;
 #endif
   return -1;
+}
+
+// Links the unnamed file under `name`: by its descriptor, which Linux
+// allows the process that opened it from 6.10 on (and root before), else
+// through /proc. Returns 0, or the reason (errno).
+int link_unnamed(int fd, const char* name) {
+#ifdef AT_EMPTY_PATH
+  if (linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0) return 0;
+  if (errno == EEXIST) return errno;
+#endif
+  return linkat(AT_FDCWD, descriptor_path(fd).c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 // Gives the unnamed file a fresh name, from which it is renamed into place.
@@ -132,11 +145,8 @@ bool name_unnamed(ReplacementFile* file, int* reason) {
     file->temporary_path = temporary_name(file->target_path);
     // Pending before it exists, so that no moment leaves it unwatched.
     set_pending(file->temporary_path);
-    if (linkat(AT_FDCWD, descriptor_path(fd).c_str(), AT_FDCWD, file->temporary_path.c_str(),
-               AT_SYMLINK_FOLLOW) == 0) {
-      return true;
-    }
-    *reason = errno;
+    *reason = link_unnamed(fd, file->temporary_path.c_str());
+    if (*reason == 0) return true;
     pending = 0;
     if (*reason != EEXIST) {
       file->temporary_path.clear();
@@ -167,6 +177,47 @@ int open_named(ReplacementFile* file, int* reason, struct stat* created) {
     if (still_named(fd, file->temporary_path, created)) return fd;
     close(fd);
   }
+}
+
+// Writes the bytes of `from` into `to`; 0, or the reason (errno).
+int copy_bytes(int from, int to) {
+  char piece[8192];
+  for (off_t at = 0;;) {
+    const ssize_t got = pread(from, piece, sizeof piece, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    at += got;
+    for (ssize_t put = 0; put < got;) {
+      const ssize_t written = write(to, piece + put, static_cast<std::size_t>(got - put));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return written < 0 ? errno : EIO;
+      put += written;
+    }
+  }
+}
+
+// Where the unnamed file can be given no name at all (a kernel that links a
+// descriptor only through /proc, and no /proc), its bytes go to a named
+// temporary file after all, which takes its place.
+bool copy_to_named(ReplacementFile* file, int* reason) {
+  struct stat created {};
+  const int named = open_named(file, reason, &created);
+  if (named < 0) return false;
+  const int unnamed = file->hold;
+  file->hold = named;
+  file->created = ReplacedFile{true, static_cast<mode_t>(created.st_mode & 07777u), created.st_uid, created.st_gid};
+  *reason = copy_bytes(unnamed, named);
+  close(unnamed);
+  if (*reason != 0) return false;
+  // The close of a second descriptor tells of a write that failed late, as
+  // the writer's own close does.
+  const int written = dup(named);
+  if (written < 0 || close(written) != 0) {
+    *reason = errno;
+    return false;
+  }
+  return true;
 }
 
 // The new file keeps what a write to the old one would have kept: its
@@ -277,7 +328,10 @@ bool commit(ReplacementFile* file, std::string* why) {
   file->fd = -1;
   if (close(written) != 0) return fail(file, why, errno);
   int reason = 0;
-  if (file->temporary_path.empty() && !name_unnamed(file, &reason)) return fail(file, why, reason);
+  if (file->temporary_path.empty() && !name_unnamed(file, &reason) &&
+      (reason != ENOENT || !copy_to_named(file, &reason))) {
+    return fail(file, why, reason);
+  }
   // Only now, so that a file left by a kill before this point is still the
   // user's own, which a later run of the same user removes.
   keep_attributes(file->hold, file->replaced, file->created);

@@ -2,9 +2,9 @@
 """Ordinary mishaps that must do no harm: kills during the write in PID
 namespaces, an address-space limit, a small stack, a protected xData.as or
 its folder run as another user, entries named like stale temporary files,
-interrupts while the handlers are set, and runs that scan nothing. Each
-case checks the status, the message, xData.as before and after, and what
-is left beside it.
+interrupts while the handlers are set, an unnamed temporary file that
+cannot be linked, and runs that scan nothing. Each case checks the status,
+the message, xData.as before and after, and what is left beside it.
 
   bad_runs.py --program build/ci/as3embed [--no-memory-limit]
 """
@@ -376,6 +376,68 @@ def check_interrupt_while_watching(program, root, figures):
     return problems
 
 
+def check_unnamed_file_without_a_name(program, root, figures):
+    """A kernel that links a descriptor only through /proc, with no /proc
+    (linkat failed by strace's injection): the class goes to a named
+    temporary file, keeping the old file's mode; a read of the unnamed file
+    that fails there fails the run and leaves the earlier class. A run with
+    /proc hidden (a mount namespace, as root) links the file by its
+    descriptor."""
+    if shutil.which("strace") is None:
+        return None
+    project = os.path.join(root, "unlinkable")
+    harness.make_files(project, [b"data/hero.png"])
+    xdata = os.path.join(project, "xData.as")
+    whole = class_text.render([b"hero"], [])
+    trace = os.path.join(root, "unlinkable.trace")
+
+    def traced(*injections):
+        with open(xdata, "wb") as f:
+            f.write(harness.OLD_CLASS)
+        os.chmod(xdata, 0o640)
+        command = ["strace", "-f", "-o", trace, "-e", "trace=linkat,openat,pread64"]
+        for injection in injections:
+            command += ["-e", "inject=" + injection]
+        result = subprocess.run(command + [program], cwd=project, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        with open(trace) as f:
+            calls = f.read().splitlines()
+        return result, calls
+
+    problems = []
+    result, calls = traced("linkat:error=ENOENT")
+    if (result.returncode, harness.errors_only(result.stderr)) != (0, b""):
+        problems.append("no link: status %d, stderr %r" % (result.returncode, result.stderr))
+    if not any("O_CREAT|O_EXCL" in call for call in calls):
+        problems.append("no link: no named temporary file was made")
+    if harness.read_or_none(xdata) != whole or os.stat(xdata).st_mode & 0o777 != 0o640:
+        problems.append("no link: xData.as is not the class with mode 640")
+    # The copy reads the unnamed file last: its first read fails.
+    reads = sum(1 for call in calls if " pread64(" in call)
+    result, calls = traced("linkat:error=ENOENT", "pread64:error=EIO:when=%d" % (reads - 1))
+    failed = b"as3embed: cannot write 'xData.as': " + os.strerror(errno.EIO).encode() + b"\n"
+    if (result.returncode, harness.errors_only(result.stderr)) != (2, failed):
+        problems.append("a failed copy: status %d, stderr %r" % (result.returncode, result.stderr))
+    if harness.read_or_none(xdata) != harness.OLD_CLASS:
+        problems.append("a failed copy: the earlier xData.as was changed")
+    for case in ("no link", "a failed copy"):
+        if harness.leftovers(project):
+            problems.append("%s: left %s" % (case, harness.leftovers(project)))
+            harness.remove_leftovers(project)
+    hidden = "no /proc: not allowed here"
+    if os.geteuid() == 0 and allowed(["unshare", "--mount", "true"]):
+        result = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                                 'mount -t tmpfs none /proc && exec "$0"', program], cwd=project,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if (result.returncode, harness.errors_only(result.stderr)) != (0, b""):
+            problems.append("no /proc: status %d, stderr %r" % (result.returncode, result.stderr))
+        if harness.read_or_none(xdata) != whole or harness.leftovers(project):
+            problems.append("no /proc: xData.as is not the class, or something was left")
+        hidden = "no /proc: written"
+    figures["unnamed file without a name"] = "copied to a named one, mode kept; a failed copy keeps the old; " + hidden
+    return problems
+
+
 def check_nothing_scanned(program, root, figures):
     """A typo or an option: xData.as keeps its bytes, its inode and its time."""
     project = os.path.join(root, "typo")
@@ -408,7 +470,8 @@ def main():
     checks = [("nothing scanned", check_nothing_scanned), ("kills", check_kills),
               ("protected xData.as", check_protected), ("small stack", check_small_stack),
               ("stale look-alikes", check_stale_lookalikes),
-              ("interrupt while watching", check_interrupt_while_watching)]
+              ("interrupt while watching", check_interrupt_while_watching),
+              ("unnamed file without a name", check_unnamed_file_without_a_name)]
     if not options.no_memory_limit:
         checks.append(("memory limits", check_memory_limits))
     problems, figures = [], {}
