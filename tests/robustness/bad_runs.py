@@ -6,7 +6,7 @@ interrupts while the handlers are set, an unnamed temporary file that
 cannot be linked, and runs that scan nothing. Each case checks the status,
 the message, xData.as before and after, and what is left beside it.
 
-  bad_runs.py --program build/ci/as3embed [--no-memory-limit]
+  bad_runs.py --program build/ci/as3embed [--no-memory-limit] [--no-hidden-proc]
 """
 
 import argparse
@@ -336,6 +336,12 @@ def check_stale_lookalikes(program, root, figures):
     return problems
 
 
+def traced_environment():
+    """LeakSanitizer cannot work under a tracer (the sanitizer build)."""
+    return dict(os.environ, ASAN_OPTIONS=":".join(
+        filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"])))
+
+
 def check_interrupt_while_watching(program, root, figures):
     """An interrupt that comes while the program sets its handlers, through
     strace's injection at each of the first sigaction calls: one the program
@@ -357,7 +363,7 @@ def check_interrupt_while_watching(program, root, figures):
                 result = subprocess.run(
                     ["strace", "-f", "-o", trace, "-e", "trace=rt_sigaction", "-e", inject, program], cwd=project,
                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                    preexec_fn=lambda: signal.signal(number, signal.SIG_IGN if ignored else signal.SIG_DFL))
+                    env=traced_environment(), preexec_fn=lambda: signal.signal(number, signal.SIG_IGN if ignored else signal.SIG_DFL))
                 with open(trace) as f:
                     came = "si_code=SI_KERNEL" in f.read()
                 case = "%s%s at sigaction %d" % (signal.Signals(number).name, " ignored" if ignored else "", call)
@@ -376,7 +382,7 @@ def check_interrupt_while_watching(program, root, figures):
     return problems
 
 
-def check_unnamed_file_without_a_name(program, root, figures):
+def check_unnamed_file_without_a_name(program, root, figures, hidden_proc=True):
     """A kernel that links a descriptor only through /proc, with no /proc
     (linkat failed by strace's injection): the class goes to a named
     temporary file, keeping the old file's mode; a read of the unnamed file
@@ -399,7 +405,7 @@ def check_unnamed_file_without_a_name(program, root, figures):
         for injection in injections:
             command += ["-e", "inject=" + injection]
         result = subprocess.run(command + [program], cwd=project, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=traced_environment())
         with open(trace) as f:
             calls = f.read().splitlines()
         return result, calls
@@ -424,8 +430,8 @@ def check_unnamed_file_without_a_name(program, root, figures):
         if harness.leftovers(project):
             problems.append("%s: left %s" % (case, harness.leftovers(project)))
             harness.remove_leftovers(project)
-    hidden = "no /proc: not allowed here"
-    if os.geteuid() == 0 and allowed(["unshare", "--mount", "true"]):
+    hidden = "no /proc: not run" if not hidden_proc else "no /proc: not allowed here"
+    if hidden_proc and os.geteuid() == 0 and allowed(["unshare", "--mount", "true"]):
         result = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c",
                                  'mount -t tmpfs none /proc && exec "$0"', program], cwd=project,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -465,13 +471,16 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--no-memory-limit", action="store_true",
                         help="skip the address-space limits (a sanitizer cannot start under them)")
+    parser.add_argument("--no-hidden-proc", action="store_true",
+                        help="skip the run with /proc hidden (a sanitizer reads its options there)")
     options = parser.parse_args()
     program = os.path.abspath(options.program)
     checks = [("nothing scanned", check_nothing_scanned), ("kills", check_kills),
               ("protected xData.as", check_protected), ("small stack", check_small_stack),
               ("stale look-alikes", check_stale_lookalikes),
               ("interrupt while watching", check_interrupt_while_watching),
-              ("unnamed file without a name", check_unnamed_file_without_a_name)]
+              ("unnamed file without a name", lambda program, root, figures: check_unnamed_file_without_a_name(
+                  program, root, figures, not options.no_hidden_proc))]
     if not options.no_memory_limit:
         checks.append(("memory limits", check_memory_limits))
     problems, figures = [], {}
