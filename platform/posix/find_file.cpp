@@ -51,21 +51,13 @@ inline void list_name(Search* search, const char* name, std::size_t length) {
   append(&search->order, &kept, 1);
 }
 
-#ifdef AS3EMBED_READS_DIRENTS
-// As much room for the kernel's records as opendir takes, so that a listing
-// makes as many reads as readdir's would.
-constexpr std::size_t records_size = 32768;
-#else
-constexpr std::size_t records_size = 0;
-#endif
-
 // Reads every entry of `folder` as readdir would give them; a listing that
 // fails after some entries keeps them and its reason. False, with errno,
 // when not one entry could be read.
 bool read_listing(const char* folder, Search* search) {
   std::unique_ptr<char[]> records;
-  if (records_size > 0) {
-    records.reset(new (std::nothrow) char[records_size]);
+  if (folder_records_size > 0) {
+    records.reset(new (std::nothrow) char[folder_records_size]);
     if (records == nullptr) {
       errno = ENOMEM;
       return false;
@@ -75,7 +67,7 @@ bool read_listing(const char* folder, Search* search) {
   for (std::size_t slot = 0; slot < dot_slots; ++slot) search->order.items[slot] = SortableName{};
   search->order.count = dot_slots;
   int reason = 0;
-  if (!list_folder(folder, records.get(), records_size, &reason,
+  if (!list_folder(folder, records.get(), folder_records_size, &reason,
                    [search](int, const char* name, std::size_t length) { list_name(search, name, length); })) {
     return false;
   }

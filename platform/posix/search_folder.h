@@ -32,6 +32,10 @@ bool folder_of_pattern(const char* pattern, std::string* folder);
 
 #ifdef AS3EMBED_READS_DIRENTS
 
+// As much room for the kernel's records as opendir takes, so that a listing
+// makes as many reads as readdir's would.
+constexpr std::size_t folder_records_size = 32768;
+
 // The length of a record's name, from the record's own length: the kernel
 // pads the name and its NUL to whole words of eight bytes, so the NUL is the
 // first zero in the record's last word that lies within the name (the bytes
@@ -48,6 +52,14 @@ inline std::size_t record_name_length(const dirent64* entry) {
   if (zeros == 0) return std::strlen(entry->d_name);  // not laid out as the kernel does
   return last + static_cast<std::size_t>(__builtin_ctzll(zeros)) / 8 - name_at;
 }
+
+#else
+
+constexpr std::size_t folder_records_size = 0;  // readdir has its own
+
+#endif
+
+#ifdef AS3EMBED_READS_DIRENTS
 
 // Closes the folder on every way out, running out of memory among them.
 struct OpenFolder {
