@@ -12,7 +12,8 @@
 #include "search_folder.h"
 #include "temp_dir.h"
 
-#ifdef AS3EMBED_READS_DIRENTS
+#if defined(AS3EMBED_READS_DIRENTS) && !defined(AS3EMBED_PROGRAM_USES_READDIR)
+#define AS3EMBED_RECORDS_STAND_IN 1
 #include <sys/syscall.h>
 
 #include <cstring>
@@ -144,7 +145,7 @@ TEST(FindFile, NamesOfEveryLengthComeWhole) {
   EXPECT_EQ(list(dir.path + "/*"), expected);
 }
 
-#ifdef AS3EMBED_READS_DIRENTS
+#ifdef AS3EMBED_RECORDS_STAND_IN
 // A listing without "." or ".." (or both), or with them last, yields the
 // dots it has first and the others in order; an empty one is a search that
 // finds nothing, and a stream already spent.
