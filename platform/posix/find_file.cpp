@@ -40,15 +40,37 @@ struct Search {
 
 constexpr std::size_t dot_slots = 2;
 
+// The listing's first room, the dots' slots in it. Made once the first name
+// is kept, after the blocks' own first allocations, so that the order lies
+// above them and grows in place.
+__attribute__((noinline)) void start_order(Search* search) {
+  ensure_room(&search->order, dot_slots + 1);
+  for (std::size_t slot = 0; slot < dot_slots; ++slot) search->order.items[slot] = SortableName{};
+  search->order.count = dot_slots;
+}
+
+__attribute__((noinline)) void append_growing(Search* search, const SortableName& kept) {
+  if (search->order.capacity == 0) start_order(search);
+  append(&search->order, &kept, 1);
+}
+
 // Files one entry's name: "." and ".." in their slots, any other for the sort.
 inline void list_name(Search* search, const char* name, std::size_t length) {
+  GrowingArray<SortableName>& order = search->order;
   if (length <= 2 && name[0] == '.' && (length == 1 || name[1] == '.')) {
-    search->order.items[length - 1] = keep_name(&search->names, name, length);
+    const SortableName dots = keep_name(&search->names, name, length);
+    if (order.capacity == 0) start_order(search);
+    order.items[length - 1] = dots;
     (length == 1 ? search->dot : search->dot_dot) = true;
     return;
   }
+  // Kept before the order's first room is made (see start_order).
   const SortableName kept = keep_name(&search->names, name, length);
-  append(&search->order, &kept, 1);
+  if (order.count < order.capacity) {
+    order.items[order.count++] = kept;
+  } else {
+    append_growing(search, kept);
+  }
 }
 
 // Reads every entry of `folder` as readdir would give them; a listing that
@@ -63,9 +85,6 @@ bool read_listing(const char* folder, Search* search) {
       return false;
     }
   }
-  ensure_room(&search->order, dot_slots);
-  for (std::size_t slot = 0; slot < dot_slots; ++slot) search->order.items[slot] = SortableName{};
-  search->order.count = dot_slots;
   int reason = 0;
   if (!list_folder(folder, records.get(), folder_records_size, &reason,
                    [search](int, const char* name, std::size_t length) { list_name(search, name, length); })) {
@@ -73,6 +92,7 @@ bool read_listing(const char* folder, Search* search) {
   }
   // The records' room goes before the sort takes more.
   records.reset();
+  if (search->order.count == 0) start_order(search);
   search->read_error = reason;
   errno = reason;
   return reason == 0 || search->order.count > dot_slots || search->dot || search->dot_dot;
