@@ -96,13 +96,20 @@ bool fail(ReplacementFile* file, std::string* why, int reason) {
   return false;
 }
 
+// What `path` names, the link itself if it is one: lstat, by the call the
+// clean-up of temporary files makes anyway, one function fewer for the C
+// library to bind when the program starts.
+bool look_at_path(const std::string& path, struct stat* seen) {
+  return fstatat(AT_FDCWD, path.c_str(), seen, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 // Whether `path` still names the open file `fd`: a run that removes stale
 // files may have removed it before it was locked. (A file system in user
 // space gives such a file, open but removed, a link count of 1.) Leaves
 // what the open file is in `opened`.
 bool still_named(int fd, const std::string& path, struct stat* opened) {
   struct stat named {};
-  return fstat(fd, opened) == 0 && lstat(path.c_str(), &named) == 0 && same_file(*opened, named);
+  return fstat(fd, opened) == 0 && look_at_path(path, &named) && same_file(*opened, named);
 }
 
 // The path through which an unnamed file's descriptor can be linked where
@@ -241,7 +248,7 @@ void keep_attributes(int fd, const ReplacedFile& replaced, const ReplacedFile& c
 bool look_at_target(ReplacementFile* file, int* reason) {
   struct stat old {};
   file->replaced = ReplacedFile{false, 0, 0, 0};
-  if (lstat(file->target_path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return true;
+  if (!look_at_path(file->target_path, &old) || !S_ISREG(old.st_mode)) return true;
   if (faccessat(AT_FDCWD, file->target_path.c_str(), W_OK, AT_EACCESS) != 0) {
     *reason = errno;
     // Gone since the look (another run's rename, where a rename over a file
@@ -259,7 +266,7 @@ bool kept_by_sticky_folder(const ReplacementFile& file) {
 #ifdef S_ISVTX
   struct stat folder {}, target {};
   return stat(folder_of(file.target_path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
-         lstat(file.target_path.c_str(), &target) == 0 && target.st_uid != geteuid() &&
+         look_at_path(file.target_path, &target) && target.st_uid != geteuid() &&
          folder.st_uid != geteuid();
 #else
   (void)file;
