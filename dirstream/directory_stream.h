@@ -4,8 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "find_file.h"
+
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <emmintrin.h>
+#endif
 
 // The current entry of a stream.
 struct DirectoryEntry {
@@ -24,7 +29,9 @@ constexpr std::size_t directory_entry_readable = MAX_PATH;
 // close_directory; the caller owns it in between and closes it exactly once.
 struct DirectoryStream {
   DirectoryEntry entry;
-  std::int32_t cached;    // non-zero while the entry the open fetched waits
+  // Non-zero when the next read makes no call for the next entry: while the
+  // entry the open fetched waits, and once the search has ended.
+  std::int32_t no_call_next;
   HANDLE search_handle;   // INVALID_HANDLE_VALUE once the search has ended
   char pattern[MAX_PATH + 3];   // the path, a separator where needed, "*"
   // The platform's reason when the search failed before the end of the
@@ -52,8 +59,8 @@ DirectoryStream* open_directory(const char* path);
 // The next entry, valid until the next read or the close; none when no entry
 // remains, then and on every later read. The first read after the open makes
 // no platform call; an error of the search ends the stream like its end, and
-// leaves its reason in read_error.
-DirectoryEntry* read_directory(DirectoryStream* stream);
+// leaves its reason in read_error. Inline below: a scan reads every entry.
+inline DirectoryEntry* read_directory(DirectoryStream* stream);
 
 // Ends the search if it is still live and releases the stream.
 void close_directory(DirectoryStream* stream);
@@ -61,3 +68,47 @@ void close_directory(DirectoryStream* stream);
 // The platform's reason code for the last failed open_directory (errno here,
 // GetLastError on Windows).
 DWORD directory_error();
+
+// What read_directory leaves out of line: the reads that make no call for the
+// next entry, the end of the search, and a name that fills the record.
+DirectoryEntry* read_directory_without_call(DirectoryStream* stream);
+DirectoryEntry* end_of_search(DirectoryStream* stream);
+DirectoryEntry* entry_of_whole_record(DirectoryEntry* entry);
+
+// Where the record's name ends: its NUL, or none when it fills the record.
+inline const char* end_of_found_name(const char* name) {
+  constexpr std::size_t room = sizeof(WIN32_FIND_DATAA::cFileName);
+#if defined(__SSE2__) && defined(__GNUC__)
+  // Thirty-two bytes at a time with no call: most names end in the first.
+  constexpr std::size_t block = sizeof(__m128i);
+  const __m128i nul = _mm_setzero_si128();
+  const auto nuls_at = [&](std::size_t at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, nul)));
+  };
+  std::size_t at = 0;
+  for (; at + 2 * block <= room; at += 2 * block) {
+    const unsigned nuls = nuls_at(at) | nuls_at(at + block) << block;
+    if (nuls != 0) return name + at + __builtin_ctz(nuls);
+  }
+  return static_cast<const char*>(std::memchr(name + at, '\0', room - at));
+#else
+  return static_cast<const char*>(std::memchr(name, '\0', room));
+#endif
+}
+
+// The entry of the record the search last filled.
+inline DirectoryEntry* entry_of_record(DirectoryEntry* entry) {
+  const char* const found = entry->find_data.cFileName;
+  const char* const end = end_of_found_name(found);
+  if (__builtin_expect(end == nullptr, 0)) return entry_of_whole_record(entry);
+  entry->name = found;
+  entry->length = static_cast<std::size_t>(end - found);
+  return entry;
+}
+
+inline DirectoryEntry* read_directory(DirectoryStream* stream) {
+  if (__builtin_expect(stream->no_call_next != 0, 0)) return read_directory_without_call(stream);
+  if (FindNextFileA(stream->search_handle, &stream->entry.find_data) == 0) return end_of_search(stream);
+  return entry_of_record(&stream->entry);
+}

@@ -1,7 +1,5 @@
 #include "code_page.h"
 
-#include <dirent.h>
-
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -24,20 +22,16 @@ bool list_names_too_long(const char* pattern, std::vector<std::string>* names) {
   names->clear();
   std::string folder;
   if (!folder_of_pattern(pattern, &folder)) return false;
-  // Closed on every way out, running out of memory among them.
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-  if (dir == nullptr) return false;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(dir.get());
-    if (entry == nullptr) {
-      // The reason outlives the close, for the caller to tell.
-      const int reason = errno;
-      dir.reset();
-      errno = reason;
-      return reason == 0;
-    }
-    const std::size_t length = std::strlen(entry->d_name);
-    if (length > static_cast<std::size_t>(MAX_PATH - 1)) names->emplace_back(entry->d_name, length);
+  // As much room for the kernel's records as the search takes; rarely asked.
+  const std::unique_ptr<char[]> records(new char[folder_records_size]);
+  int reason = 0;
+  if (!list_folder(folder.c_str(), records.get(), folder_records_size, &reason,
+                   [names](int, const char* name, std::size_t length) {
+                     if (length > static_cast<std::size_t>(MAX_PATH - 1)) names->emplace_back(name, length);
+                   })) {
+    return false;
   }
+  // The reason outlives the close, for the caller to tell.
+  errno = reason;
+  return reason == 0;
 }

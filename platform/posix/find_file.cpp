@@ -18,132 +18,83 @@
 #include "search_folder.h"
 #include "utf8.h"
 
-// Where glibc declares getdents64 (Linux, 2.30 on), the listing reads the
-// kernel's records itself: readdir costs a lock and its checks for each
-// entry. Elsewhere, and with POSIX's declarations alone, it is readdir.
-#if defined(__linux__) && defined(_GNU_SOURCE) && defined(__GLIBC__) && \
-    (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 30))
-#define AS3EMBED_READS_DIRENTS 1
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 // A search holds the whole listing, read and sorted when it starts.
 struct Search {
   NameBlocks names;
-  GrowingArray<SortableName> order;  // grows without copying, see growing_array.h
+  // "." and "..", which lead as the Windows search yields them, in the first
+  // two slots, out of the sort; the other names after them, sorted. Grows
+  // without copying, see growing_array.h.
+  GrowingArray<SortableName> order;
   std::size_t next = 0;
   // hand_out asks for names ahead while `next` is below this (0: never).
   std::size_t read_ahead_until = 0;
-  // "." and "..", which lead as the Windows search yields them, are kept
-  // out of the sort: whether the folder listed each, and how far handing
-  // them out has come.
+  // Whether the folder listed each of "." and "..".
   bool dot = false;
   bool dot_dot = false;
-  unsigned char dots_out = 0;
   // Why the listing stopped short (errno), told once the names read before
   // it are handed out, as a search that fails partway tells it.
   int read_error = 0;
 };
 
-// Files one entry's name: "." and ".." by themselves, any other for the sort.
-inline void list_name(Search* search, const char* name) {
-  if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
-    (name[1] == '\0' ? search->dot : search->dot_dot) = true;
+constexpr std::size_t dot_slots = 2;
+
+// The listing's first room, the dots' slots in it. Made once the first name
+// is kept, after the blocks' own first allocations, so that the order lies
+// above them and grows in place.
+__attribute__((noinline)) void start_order(Search* search) {
+  ensure_room(&search->order, dot_slots + 1);
+  for (std::size_t slot = 0; slot < dot_slots; ++slot) search->order.items[slot] = SortableName{};
+  search->order.count = dot_slots;
+}
+
+// The first name other than the dots, kept before the order's first room
+// is made (see start_order).
+__attribute__((noinline)) void list_first_name(Search* search, const char* name, std::size_t length) {
+  const SortableName kept = keep_name(&search->names, name, length);
+  start_order(search);
+  search->order.items[search->order.count++] = kept;
+}
+
+// Files one entry's name: "." and ".." in their slots, any other for the sort.
+inline void list_name(Search* search, const char* name, std::size_t length) {
+  GrowingArray<SortableName>& order = search->order;
+  if (length <= 2 && name[0] == '.' && (length == 1 || name[1] == '.')) {
+    const SortableName dots = keep_name(&search->names, name, length);
+    if (order.capacity == 0) start_order(search);
+    order.items[length - 1] = dots;
+    (length == 1 ? search->dot : search->dot_dot) = true;
     return;
   }
-  keep_name_in_order(&search->names, &search->order, name, std::strlen(name));
+  if (order.capacity == 0) return list_first_name(search, name, length);
+  keep_name_in_order(&search->names, &order, name, length);
 }
 
-// What a listing that stopped with `reason` (errno, 0 at the end) gives:
-// the reason is kept, and false when not one entry could be read.
-bool listing_stopped(Search* search, int reason) {
-  search->read_error = reason;
-  return reason == 0 || search->order.count > 0 || search->dot || search->dot_dot;
-}
-
-#ifdef AS3EMBED_READS_DIRENTS
-
-// An open folder and room for the kernel's records: as much as opendir
-// takes, so that a listing makes as many reads as readdir's would.
-struct Folder {
-  int fd = -1;
+// Reads every entry of `folder` as readdir would give them; a listing that
+// fails after some entries keeps them and its reason. False, with errno,
+// when not one entry could be read.
+bool read_listing(const char* folder, Search* search) {
   std::unique_ptr<char[]> records;
-  Folder() = default;
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  ~Folder() {
-    if (fd >= 0) close(fd);
+  if (folder_records_size > 0) {
+    records.reset(new (std::nothrow) char[folder_records_size]);
+    if (records == nullptr) {
+      errno = ENOMEM;
+      return false;
+    }
   }
-};
-constexpr std::size_t records_size = 32768;
-
-// Opens `path` as opendir does; false, with errno, when it cannot.
-bool open_folder(const char* path, Folder* folder) {
-  folder->fd = open(path, O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
-  if (folder->fd < 0) return false;
-  folder->records.reset(new (std::nothrow) char[records_size]);
-  if (folder->records == nullptr) {
-    errno = ENOMEM;
+  int reason = 0;
+  if (!list_folder(folder, records.get(), folder_records_size, &reason,
+                   [search](int, const char* name, std::size_t length) { list_name(search, name, length); })) {
     return false;
   }
-  return true;
+  // The records' room goes before the sort takes more.
+  records.reset();
+  if (search->order.count == 0) start_order(search);
+  search->read_error = reason;
+  errno = reason;
+  return reason == 0 || search->order.count > dot_slots || search->dot || search->dot_dot;
 }
-
-void close_folder(Folder* folder) {
-  close(folder->fd);
-  folder->fd = -1;
-  folder->records.reset();
-}
-
-// Reads every entry as readdir would give them; a listing that fails after
-// some entries keeps them and its reason.
-bool read_listing(Folder* folder, Search* search) {
-  for (;;) {
-    const ssize_t got = getdents64(folder->fd, folder->records.get(), records_size);
-    if (got <= 0) {
-      // A folder removed while open reads as ENOENT, which readdir takes
-      // for the end.
-      return listing_stopped(search, got == 0 || errno == ENOENT ? 0 : errno);
-    }
-    const char* const end = folder->records.get() + got;
-    for (const char* at = folder->records.get(); at < end;) {
-      const dirent64* const entry = reinterpret_cast<const dirent64*>(at);
-      at += entry->d_reclen;
-      // Every record is an entry, inode 0 too: a file system in user space
-      // may give one no number, and dropping it would drop an asset.
-      list_name(search, entry->d_name);
-    }
-  }
-}
-
-#else
-
-struct Folder {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir{nullptr, closedir};
-};
-
-bool open_folder(const char* path, Folder* folder) {
-  folder->dir.reset(opendir(path));
-  return folder->dir != nullptr;
-}
-
-void close_folder(Folder* folder) { folder->dir.reset(); }
-
-// Reads every entry; a listing that fails after some entries keeps them and
-// its reason. Returns false when not one entry could be read.
-bool read_listing(Folder* folder, Search* search) {
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(folder->dir.get());
-    if (entry == nullptr) return listing_stopped(search, errno);
-    list_name(search, entry->d_name);
-  }
-}
-
-#endif
 
 // How many entries ahead hand_out asks for a name: the sorted order jumps
 // all over the blocks, and a name read unannounced is a cache miss. The
@@ -167,22 +118,8 @@ std::size_t fitting_length(const char* name, std::size_t length) {
   }
 }
 
-// Hands out "." or "..", whichever the folder listed and has not been
-// handed out; false once both are past. Out of line, as the cut below: the
-// call for each entry keeps only the common case.
-__attribute__((noinline)) bool hand_out_dots(Search* search, WIN32_FIND_DATAA* data) {
-  while (search->dots_out < 2) {
-    const unsigned dots = ++search->dots_out;
-    if (dots == 1 ? search->dot : search->dot_dot) {
-      std::memcpy(data->cFileName, "..", dots);
-      data->cFileName[dots] = '\0';
-      return true;
-    }
-  }
-  return false;
-}
-
-// Puts as much of a long name in the record as fits.
+// Puts as much of a long name in the record as fits. Out of line: the call
+// for each entry keeps only the common case.
 __attribute__((noinline)) void hand_out_cut(const char* name, std::size_t length, WIN32_FIND_DATAA* data) {
   const std::size_t fits = fitting_length(name, length);
   std::memcpy(data->cFileName, name, fits);
@@ -196,7 +133,6 @@ constexpr std::size_t copied_in_chunks_below = MAX_PATH / copy_chunk * copy_chun
 // Hands out the next entry, cut to fit the record if it must be; the scan
 // finds such a name again by list_names_too_long (code_page.h) and tells it.
 inline bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
-  if (__builtin_expect(search->dots_out < 2, 0) && hand_out_dots(search, data)) return true;
   const std::size_t next = search->next;
   if (next >= search->order.count) return false;
   if (next < search->read_ahead_until) {
@@ -207,8 +143,11 @@ inline bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
   const char* name = kept_bytes(search->names, listed);
   const std::size_t length = listed.length;
   // With the NUL that ends it in the blocks, in chunks that may reach past
-  // the name into the bytes after it, never past its block.
-  if (length < copied_in_chunks_below && listed.offset % name_block_size + chunked_size(length + 1) <= name_block_size) {
+  // the name into the bytes after it, never past its block: any such name
+  // that starts this far from the block's end (all but the last few).
+  // (Whole chunks, at least two: those of length + 1 bytes take no more.)
+  static_assert(copied_in_chunks_below % copy_chunk == 0 && copied_in_chunks_below >= 2 * copy_chunk, "");
+  if (length < copied_in_chunks_below && listed.offset % name_block_size <= name_block_size - copied_in_chunks_below) {
     copy_in_chunks(data->cFileName, name, length + 1);
     return true;
   }
@@ -236,16 +175,21 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
     errno = EINVAL;
     return INVALID_HANDLE_VALUE;
   }
-  // Held so that running out of memory while listing or sorting (which
-  // reaches the caller as std::bad_alloc) leaves nothing open behind it.
-  Folder opened;
-  if (!open_folder(folder.c_str(), &opened)) return INVALID_HANDLE_VALUE;
   std::unique_ptr<Search> search(new (std::nothrow) Search);
-  bool listed = search != nullptr && read_listing(&opened, search.get());
-  int reason = search == nullptr ? ENOMEM : errno;
-  close_folder(&opened);
+  if (search == nullptr) {
+    errno = ENOMEM;
+    return INVALID_HANDLE_VALUE;
+  }
+  // Out of memory while listing or sorting reaches the caller as
+  // std::bad_alloc, with the folder closed.
+  const bool listed = read_listing(folder.c_str(), search.get());
+  int reason = errno;
   if (listed) {
-    sort_in_ntfs_order(search->names, search->order.items, search->order.count);
+    SortableName* const slots = search->order.items;
+    sort_in_ntfs_order(search->names, slots + dot_slots, search->order.count - dot_slots);
+    // The dots listed lead, "." first: a slot left empty goes before them.
+    if (search->dot && !search->dot_dot) slots[1] = slots[0];
+    search->next = dot_slots - search->dot - search->dot_dot;
     if (search->order.count >= read_ahead_from) search->read_ahead_until = search->order.count - read_ahead;
     // A listing with no entry at all is a search that found nothing.
     if (hand_out(search.get(), data)) return search.release();

@@ -1,6 +1,5 @@
 #include "temporary_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,6 +8,8 @@
 
 #include <cstdint>
 #include <cstring>
+
+#include "search_folder.h"
 
 // getentropy: <unistd.h> declares it on Linux and the BSDs, <sys/random.h>
 // on macOS; the build looks for it (POSIX has it only since 2024).
@@ -36,8 +37,7 @@ std::uint64_t random_bits() {
   return bits * 0x9E3779B97F4A7C15u;
 }
 
-bool is_temporary_name(const char* name, const std::string& base) {
-  const std::size_t length = std::strlen(name);
+bool is_temporary_name(const char* name, std::size_t length, const std::string& base) {
   const std::size_t ending = std::strlen(temporary_ending);
   if (length != base.size() + 1 + random_digits + ending) return false;
   if (std::memcmp(name, base.data(), base.size()) != 0 || name[base.size()] != '.') return false;
@@ -99,16 +99,17 @@ std::string temporary_name(const std::string& target) {
 
 void remove_stale_temporaries(const std::string& target) {
   const std::string base = base_name_of(target);
-  DIR* dir = opendir(folder_of(target).c_str());
-  if (dir == nullptr) return;
-  const int folder = dirfd(dir);
-  while (const dirent* entry = readdir(dir)) {
-    struct stat seen {};
-    if (!is_temporary_name(entry->d_name, base) || !is_own_file(folder, entry->d_name, &seen)) continue;
-    const int fd = open_entry(folder, entry->d_name);
-    if (fd < 0) continue;
-    if (is_stale(folder, entry->d_name, fd, seen)) unlinkat(folder, entry->d_name, 0);
-    close(fd);
-  }
-  closedir(dir);
+  // The folder of the class holds few entries: a page of records takes them
+  // in one read, with no allocation, well within a small stack.
+  char records[4096];
+  int reason = 0;
+  list_folder(folder_of(target).c_str(), records, sizeof records, &reason,
+              [&base](int folder, const char* name, std::size_t length) {
+                struct stat seen {};
+                if (!is_temporary_name(name, length, base) || !is_own_file(folder, name, &seen)) return;
+                const int fd = open_entry(folder, name);
+                if (fd < 0) return;
+                if (is_stale(folder, name, fd, seen)) unlinkat(folder, name, 0);
+                close(fd);
+              });
 }

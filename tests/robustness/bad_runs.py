@@ -2,10 +2,11 @@
 """Ordinary mishaps that must do no harm: kills during the write in PID
 namespaces, an address-space limit, a small stack, a protected xData.as or
 its folder run as another user, entries named like stale temporary files,
-and runs that scan nothing. Each case checks the status, the message,
-xData.as before and after, and what is left beside it.
+interrupts while the handlers are set, an unnamed temporary file that
+cannot be linked, and runs that scan nothing. Each case checks the status,
+the message, xData.as before and after, and what is left beside it.
 
-  bad_runs.py --program build/ci/as3embed [--no-memory-limit]
+  bad_runs.py --program build/ci/as3embed [--no-memory-limit] [--no-hidden-proc]
 """
 
 import argparse
@@ -241,6 +242,8 @@ PROTECTED = [
     # The file is writable: the folder is what refuses, and is named.
     ("another user's writable file in a sticky folder", NOBODY, 0o1777, (0, 0o666), 2, STICKY, "old"),
     ("the user's own file in a folder the user may not write", NOBODY, 0o755, (NOBODY, 0o644), 2, CLOSED, "old"),
+    # A new file takes the folder's group (root's) there, the old one's is the user's.
+    ("a setgid folder: the file keeps the user's group", NOBODY, 0o2777, (NOBODY, 0o644), 0, b"", (NOBODY, 0o644)),
 ]
 
 
@@ -333,6 +336,114 @@ def check_stale_lookalikes(program, root, figures):
     return problems
 
 
+def traced_environment():
+    """LeakSanitizer cannot work under a tracer (the sanitizer build)."""
+    return dict(os.environ, ASAN_OPTIONS=":".join(
+        filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"])))
+
+
+def check_interrupt_while_watching(program, root, figures):
+    """An interrupt that comes while the program sets its handlers, through
+    strace's injection at each of the first sigaction calls: one the program
+    did not ignore stops it as before, one it ignored changes nothing."""
+    if shutil.which("strace") is None:
+        return None
+    project = os.path.join(root, "watching")
+    harness.make_files(project, [b"data/hero.png"])
+    xdata = os.path.join(project, "xData.as")
+    whole = class_text.render([b"hero"], [])
+    trace = os.path.join(root, "watching.trace")
+    problems, stopped = [], 0
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        for ignored in (False, True):
+            for call in range(1, 7):
+                with open(xdata, "wb") as f:
+                    f.write(harness.OLD_CLASS)
+                inject = "inject=rt_sigaction:signal=%s:when=%d" % (signal.Signals(number).name, call)
+                result = subprocess.run(
+                    ["strace", "-f", "-o", trace, "-e", "trace=rt_sigaction", "-e", inject, program], cwd=project,
+                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                    env=traced_environment(), preexec_fn=lambda: signal.signal(number, signal.SIG_IGN if ignored else signal.SIG_DFL))
+                with open(trace) as f:
+                    came = "si_code=SI_KERNEL" in f.read()
+                case = "%s%s at sigaction %d" % (signal.Signals(number).name, " ignored" if ignored else "", call)
+                if came and not ignored:
+                    stopped += 1
+                    if result.returncode != -number or harness.read_or_none(xdata) != harness.OLD_CLASS:
+                        problems.append("%s: status %d, or xData.as changed" % (case, result.returncode))
+                elif result.returncode != 0 or harness.read_or_none(xdata) != whole:
+                    problems.append("%s: status %d, or xData.as not the class" % (case, result.returncode))
+                if harness.leftovers(project):
+                    problems.append("%s: left %s" % (case, harness.leftovers(project)))
+                    harness.remove_leftovers(project)
+    if stopped == 0:
+        problems.append("no interrupt was injected")
+    figures["interrupt while watching"] = "%d runs stopped by it, the ignored ones ran on" % stopped
+    return problems
+
+
+def check_unnamed_file_without_a_name(program, root, figures, hidden_proc=True):
+    """A kernel that links a descriptor only through /proc, with no /proc
+    (linkat failed by strace's injection): the class goes to a named
+    temporary file, keeping the old file's mode; a read of the unnamed file
+    that fails there fails the run and leaves the earlier class. A run with
+    /proc hidden (a mount namespace, as root) links the file by its
+    descriptor."""
+    if shutil.which("strace") is None:
+        return None
+    project = os.path.join(root, "unlinkable")
+    harness.make_files(project, [b"data/hero.png"])
+    xdata = os.path.join(project, "xData.as")
+    whole = class_text.render([b"hero"], [])
+    trace = os.path.join(root, "unlinkable.trace")
+
+    def traced(*injections):
+        with open(xdata, "wb") as f:
+            f.write(harness.OLD_CLASS)
+        os.chmod(xdata, 0o640)
+        command = ["strace", "-f", "-o", trace, "-e", "trace=linkat,openat,pread64"]
+        for injection in injections:
+            command += ["-e", "inject=" + injection]
+        result = subprocess.run(command + [program], cwd=project, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=traced_environment())
+        with open(trace) as f:
+            calls = f.read().splitlines()
+        return result, calls
+
+    problems = []
+    result, calls = traced("linkat:error=ENOENT")
+    if (result.returncode, harness.errors_only(result.stderr)) != (0, b""):
+        problems.append("no link: status %d, stderr %r" % (result.returncode, result.stderr))
+    if not any("O_CREAT|O_EXCL" in call for call in calls):
+        problems.append("no link: no named temporary file was made")
+    if harness.read_or_none(xdata) != whole or os.stat(xdata).st_mode & 0o777 != 0o640:
+        problems.append("no link: xData.as is not the class with mode 640")
+    # The copy reads the unnamed file last: its first read fails.
+    reads = sum(1 for call in calls if " pread64(" in call)
+    result, calls = traced("linkat:error=ENOENT", "pread64:error=EIO:when=%d" % (reads - 1))
+    failed = b"as3embed: cannot write 'xData.as': " + os.strerror(errno.EIO).encode() + b"\n"
+    if (result.returncode, harness.errors_only(result.stderr)) != (2, failed):
+        problems.append("a failed copy: status %d, stderr %r" % (result.returncode, result.stderr))
+    if harness.read_or_none(xdata) != harness.OLD_CLASS:
+        problems.append("a failed copy: the earlier xData.as was changed")
+    for case in ("no link", "a failed copy"):
+        if harness.leftovers(project):
+            problems.append("%s: left %s" % (case, harness.leftovers(project)))
+            harness.remove_leftovers(project)
+    hidden = "no /proc: not run" if not hidden_proc else "no /proc: not allowed here"
+    if hidden_proc and os.geteuid() == 0 and allowed(["unshare", "--mount", "true"]):
+        result = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                                 'mount -t tmpfs none /proc && exec "$0"', program], cwd=project,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if (result.returncode, harness.errors_only(result.stderr)) != (0, b""):
+            problems.append("no /proc: status %d, stderr %r" % (result.returncode, result.stderr))
+        if harness.read_or_none(xdata) != whole or harness.leftovers(project):
+            problems.append("no /proc: xData.as is not the class, or something was left")
+        hidden = "no /proc: written"
+    figures["unnamed file without a name"] = "copied to a named one, mode kept; a failed copy keeps the old; " + hidden
+    return problems
+
+
 def check_nothing_scanned(program, root, figures):
     """A typo or an option: xData.as keeps its bytes, its inode and its time."""
     project = os.path.join(root, "typo")
@@ -360,11 +471,16 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--no-memory-limit", action="store_true",
                         help="skip the address-space limits (a sanitizer cannot start under them)")
+    parser.add_argument("--no-hidden-proc", action="store_true",
+                        help="skip the run with /proc hidden (a sanitizer reads its options there)")
     options = parser.parse_args()
     program = os.path.abspath(options.program)
     checks = [("nothing scanned", check_nothing_scanned), ("kills", check_kills),
               ("protected xData.as", check_protected), ("small stack", check_small_stack),
-              ("stale look-alikes", check_stale_lookalikes)]
+              ("stale look-alikes", check_stale_lookalikes),
+              ("interrupt while watching", check_interrupt_while_watching),
+              ("unnamed file without a name", lambda program, root, figures: check_unnamed_file_without_a_name(
+                  program, root, figures, not options.no_hidden_proc))]
     if not options.no_memory_limit:
         checks.append(("memory limits", check_memory_limits))
     problems, figures = [], {}

@@ -9,7 +9,40 @@
 #include <vector>
 
 #include "directory_stream.h"
+#include "search_folder.h"
 #include "temp_dir.h"
+
+#if defined(AS3EMBED_READS_DIRENTS) && !defined(AS3EMBED_PROGRAM_USES_READDIR)
+#define AS3EMBED_RECORDS_STAND_IN 1
+#include <sys/syscall.h>
+
+#include <cstring>
+
+// Which of "." and ".." the kernel's listings leave out here, as some file
+// systems in user space do: 1 ".", 2 "..", 3 both, and 4 none, but listed
+// after the others. The search's own reads come through this definition,
+// which takes the C library's place.
+static int dots_left_out = 0;
+
+extern "C" ssize_t getdents64(int fd, void* buffer, size_t length) noexcept {
+  const long got = syscall(SYS_getdents64, fd, buffer, length);
+  if (got <= 0 || dots_left_out == 0) return got;
+  char* const records = static_cast<char*>(buffer);
+  std::vector<char> others, dots;
+  for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+    const dirent64* const entry = reinterpret_cast<const dirent64*>(records + at);
+    const char* const record = records + at;
+    at += entry->d_reclen;
+    const int dot = std::strcmp(entry->d_name, ".") == 0 ? 1 : std::strcmp(entry->d_name, "..") == 0 ? 2 : 0;
+    if (dot != 0 && (dots_left_out & dot) != 0) continue;
+    (dot != 0 ? dots : others).insert((dot != 0 ? dots : others).end(), record, record + entry->d_reclen);
+  }
+  // (A read left empty reads as the end: the folders here take one read.)
+  others.insert(others.end(), dots.begin(), dots.end());
+  if (!others.empty()) std::memcpy(records, others.data(), others.size());
+  return static_cast<ssize_t>(others.size());
+}
+#endif
 
 namespace {
 
@@ -101,6 +134,48 @@ TEST(FindFile, SearchesThatCannotStartKeepTheReason) {
     EXPECT_EQ(reason, c.reason) << c.pattern;
   }
 }
+
+// The name's length comes from the kernel's record, padded to whole words
+// after its NUL: every length across a few words, every one whole.
+TEST(FindFile, NamesOfEveryLengthComeWhole) {
+  TempDir dir;
+  std::vector<std::string> expected = {".", ".."};
+  for (std::size_t length = 1; length <= 40; ++length) expected.push_back(std::string(length, 'n'));
+  for (std::size_t i = 2; i < expected.size(); ++i) dir.add_file(expected[i]);
+  EXPECT_EQ(list(dir.path + "/*"), expected);
+}
+
+#ifdef AS3EMBED_RECORDS_STAND_IN
+// A listing without "." or ".." (or both), or with them last, yields the
+// dots it has first and the others in order; an empty one is a search that
+// finds nothing, and a stream already spent.
+TEST(FindFile, DotsThatTheFolderLeavesOutAreNotYielded) {
+  TempDir dir;
+  dir.add_file("a");
+  dir.add_file("-x");
+  struct Case {
+    int left_out;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {1, {"..", "-x", "a"}}, {2, {".", "-x", "a"}}, {3, {"-x", "a"}}, {4, {".", "..", "-x", "a"}}};
+  for (const Case& c : cases) {
+    dots_left_out = c.left_out;
+    EXPECT_EQ(list(dir.path + "/*"), c.names) << "left out: " << c.left_out;
+  }
+  TempDir empty;
+  dots_left_out = 3;
+  DWORD reason = 0;
+  EXPECT_TRUE(list(empty.path + "/*", &reason).empty());
+  EXPECT_EQ(reason, ERROR_FILE_NOT_FOUND);
+  DirectoryStream* stream = open_directory(empty.path.c_str());
+  dots_left_out = 0;
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(read_directory(stream), nullptr);
+  EXPECT_EQ(stream->read_error, 0u);
+  close_directory(stream);
+}
+#endif
 
 TEST(FindFile, LongestNamesComeWhole) {
   TempDir dir;
