@@ -321,7 +321,11 @@ bool write_replacement(ReplacementFile* file, const char* bytes, std::size_t len
   while (length > 0) {
     const ssize_t written = write(file->fd, bytes, length);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
+    if (written <= 0) {
+      // A write that takes nothing and tells no reason: the device's fault.
+      if (written == 0) errno = EIO;
+      return false;
+    }
     bytes += written;
     length -= static_cast<std::size_t>(written);
   }
