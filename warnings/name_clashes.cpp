@@ -564,19 +564,18 @@ void for_each_name_facts(const TableView& table, const NameList& pictures, const
     facts.hash = table_hash(facts.hash);
     return facts;
   };
+  // Sixteen names at a time: their facts worked out and their slots asked
+  // for, then the table searched.
   constexpr std::uint32_t ahead = 16;
   NameFacts found[ahead];
-  const auto find_ahead = [&](std::uint32_t id) {
-    if (id >= count) return;
-    NameFacts& facts = found[id % ahead];
-    facts = id < picture_count ? table_facts(pictures, id) : table_facts(sounds, id - picture_count);
-    __builtin_prefetch(&table.slots[first_slot(table, facts.hash)]);
-  };
-  for (std::uint32_t id = 0; id < ahead; ++id) find_ahead(id);
-  for (std::uint32_t id = 0; id < count; ++id) {
-    const NameFacts facts = found[id % ahead];
-    find_ahead(id + ahead);
-    visit(id, facts);
+  for (std::uint32_t first = 0; first < count; first += ahead) {
+    const std::uint32_t last = std::min(count, first + ahead);
+    for (std::uint32_t id = first; id < last; ++id) {
+      NameFacts& facts = found[id - first];
+      facts = id < picture_count ? table_facts(pictures, id) : table_facts(sounds, id - picture_count);
+      __builtin_prefetch(&table.slots[first_slot(table, facts.hash)]);
+    }
+    for (std::uint32_t id = first; id < last; ++id) visit(id, found[id - first]);
   }
 }
 
