@@ -86,11 +86,6 @@ std::uint32_t load_four(const unsigned char* bytes) {
   return little_endian_machine ? four : __builtin_bswap32(four);
 }
 
-void store_four(unsigned char* bytes, std::uint32_t four) {
-  if (!little_endian_machine) four = __builtin_bswap32(four);
-  std::memcpy(bytes, &four, 4);
-}
-
 // Adds to `ids`, in order, the ids (from `first_id`) of the names of `list`
 // that hold a byte below 0x80 that a compiler may not take. The bytes of
 // the list are read eight at a time, and only a block that holds such a
@@ -198,81 +193,182 @@ unsigned high_byte_count(std::uint64_t word) {
   return static_cast<unsigned>(((word & high_bits) >> 7) * 0x0101010101010101u >> 56);
 }
 
-// The facts of a long name outside ASCII, made the slow way (no listed name
-// is this long).
-[[gnu::noinline]] NameFacts facts_of_long_name(std::string_view name, NameFacts facts) {
-  unsigned char room[form_room];
-  std::string spare;
-  facts.hash = form_hash(ntfs_folded(name, room, &spare));
-  for (std::size_t at = 0; at < name.size() && !facts.to_check;) {
-    const Utf8Char c = utf8_char_at(name, at);
-    facts.to_check = c.length == 0 || (c.length > 1 && !taken_plainly(c.code_point));
-    at += c.length;
-  }
-  return facts;
-}
+// What the characters that start in eight bytes of a name make of them: the
+// xor that turns them into the bytes of the folded form the hash reads (the
+// upper case where it is patched in), for these bytes and the next eight
+// (for a character that runs on into them), the bytes of 0x80 and above
+// less those of the characters, and the reasons above.
+struct WordReading {
+  std::uint64_t change;
+  std::uint64_t change_next;
+  int untaken;
+  unsigned flags;
+};
 
-// The facts of a name outside ASCII, `facts` as its bytes alone give them,
-// `last_word` its last part shorter than a word, if any. A name holds no
-// byte 0, which would end its folded form: it came from a C string.
-[[gnu::noinline]] NameFacts facts_outside_ascii(std::string_view name, std::uint64_t last_word, NameFacts facts,
-                                                CharacterCache* cache) {
-  const std::size_t size = name.size();
-  if (size > form_room) return facts_of_long_name(name, facts);
-  // Its characters outside ASCII are found by their first bytes (0xC0 and
-  // above) in a copy of the name, and each made its upper case in the copy
-  // where that takes as many bytes: the copy is then the folded form, as
-  // far as the hash reads it.
-  char form[form_room + 8];
-  const std::size_t whole_words = size & ~std::size_t{7};
-  std::memcpy(form, name.data(), whole_words);
-  store_little_endian_word(form + whole_words, last_word);  // zeros after the end
-  const char* const form_end = form + size;
-  // The bytes of 0x80 and above less those of the characters read (modulo
-  // the size's range on the way): at the end, the bytes of no character,
-  // which are no UTF-8 either.
-  std::size_t untaken = 0;
-  unsigned flags = 0;
-  const std::string_view copy(form, size);  // its bytes as yet unchanged from where a character starts
+// The reading of `word`, `next` the name's next eight bytes (zeros past its
+// end, as in `word`). A character is read from these bytes alone: a zero
+// after its end reads as the end of the name does, as a byte that continues
+// nothing.
+WordReading read_word(std::uint64_t word, std::uint64_t next, CharacterCache* cache) {
+  unsigned char bytes[16];
+  store_little_endian_word(bytes, word);
+  store_little_endian_word(bytes + 8, next);
+  const std::string_view text(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  WordReading reading{0, 0, static_cast<int>(high_byte_count(word)), 0};
   CharacterFacts other;
-  for (char* in_form = form; in_form < form_end; in_form += 8) {
-    const std::uint64_t word = load_little_endian_word(in_form);
-    if ((word & high_bits) == 0) continue;  // most names outside ASCII hold words in it too
-    untaken += high_byte_count(word);
-    for (std::uint64_t firsts = word & word << 1 & high_bits; firsts != 0; firsts &= firsts - 1) {
-      unsigned char* const bytes_at =
-          reinterpret_cast<unsigned char*>(in_form) + static_cast<unsigned>(__builtin_ctzll(firsts)) / 8;
-      const auto at = static_cast<std::size_t>(bytes_at - reinterpret_cast<unsigned char*>(form));
-      const std::uint32_t four = load_four(bytes_at);
-      // Three bytes from a first byte of 0xE0 or more, else two.
-      const std::uint32_t mask = 0xFFFFu | (((four & 0xFF) + 0x20) >> 8) * 0xFF0000u;
-      const CharacterFacts* c = character_facts(copy, at, four & mask, cache, &other);
-      untaken -= c->length;
-      flags |= c->flags;
-      if ((c->flags & patched) != 0) store_four(bytes_at, c->upper | (four & ~mask));
+  for (std::uint64_t firsts = word & word << 1 & high_bits; firsts != 0; firsts &= firsts - 1) {
+    const unsigned at = static_cast<unsigned>(__builtin_ctzll(firsts)) / 8;
+    const std::uint32_t four = load_four(bytes + at);
+    // Three bytes from a first byte of 0xE0 or more, else two.
+    const std::uint32_t mask = 0xFFFFu | (((four & 0xFF) + 0x20) >> 8) * 0xFF0000u;
+    const CharacterFacts* c = character_facts(text, at, four & mask, cache, &other);
+    reading.untaken -= static_cast<int>(c->length);
+    reading.flags |= c->flags;
+    if ((c->flags & patched) != 0) {
+      const std::uint64_t change = c->upper ^ (four & mask);
+      reading.change ^= change << (8 * at);
+      if (at >= 6) reading.change_next ^= change >> (8 * (8 - at));
     }
   }
-  if (untaken != 0) flags |= to_check | whole_form;
-  facts.to_check = (flags & to_check) != 0;
-  if ((flags & whole_form) != 0) {
-    unsigned char room[form_room];
-    std::string spare;
-    facts.hash = form_hash(ntfs_folded(name, room, &spare));
-  } else if ((flags & patched) != 0) {
-    std::uint64_t hash = size;
-    for (const char* in_form = form; in_form < form_end; in_form += 8) hash = mixed(hash, load_little_endian_word(in_form));
-    facts.hash = hash;
-  }
-  return facts;
+  return reading;
 }
 
-// The facts of name `index` of `list`. The last part of a name shorter
-// than a word is one load ending at the name's end, but for the first few
-// bytes of a list.
-[[gnu::always_inline]] inline NameFacts facts_of(const NameList& list, std::size_t index, CharacterCache* cache) {
-  const std::size_t end = list.ends.items[index];
-  const std::size_t size = end - (index == 0 ? 0 : list.ends.items[index - 1]);
-  const char* const name = list.bytes.items + (end - size);
+// A word's bytes of 0x80 and above, those below made 0. The reading of a
+// word is its key's, with the key of the next three bytes where a character
+// may run on into them: a byte below 0x80 reads as a zero would, as one that
+// continues no character, and the hash patches characters alone. So
+// "été_0001" and "été_0002" read as one.
+std::uint64_t word_key(std::uint64_t word) { return word & ((word & high_bits) >> 7) * 0xFF; }
+
+// Whether a character may start in the last three bytes of `word` (a byte
+// of 0xC0 or above there): only such a one can run on past the word.
+bool may_run_on(std::uint64_t word) { return (word & word << 1 & 0x8080800000000000u) != 0; }
+
+// The words outside ASCII read so far, by their keys and those of the next
+// three bytes, one for each few bits of the two; and the characters read.
+// A folder's names mostly hold the same few such words. Made ready at the
+// first name outside ASCII.
+struct NameCaches {
+  static constexpr int word_bits = 8;
+  static constexpr std::size_t word_count = std::size_t{1} << word_bits;
+  bool ready;
+  std::uint64_t keys[word_count];  // 0 for none yet
+  std::uint32_t next_keys[word_count];
+  std::uint64_t changes[word_count];
+  std::uint32_t next_changes[word_count];
+  signed char untaken[word_count];
+  unsigned char flags[word_count];
+  CharacterCache characters;
+};
+
+[[gnu::noinline]] void make_ready(NameCaches* caches) {
+  std::memset(caches->keys, 0, sizeof caches->keys);
+  caches->characters = CharacterCache{};
+  caches->ready = true;
+}
+
+// The hash of the folded form of `name`, made whole.
+[[gnu::noinline]] std::uint64_t whole_form_hash(std::string_view name) {
+  unsigned char room[form_room];
+  std::string spare;
+  return form_hash(ntfs_folded(name, room, &spare));
+}
+
+[[gnu::noinline]] void read_into_cache(NameCaches* caches, std::size_t slot, std::uint64_t key,
+                                       std::uint32_t next_key) {
+  const WordReading reading = read_word(key, next_key, &caches->characters);
+  caches->keys[slot] = key;
+  caches->next_keys[slot] = next_key;
+  caches->changes[slot] = reading.change;
+  caches->next_changes[slot] = static_cast<std::uint32_t>(reading.change_next);
+  caches->untaken[slot] = static_cast<signed char>(reading.untaken);
+  caches->flags[slot] = static_cast<unsigned char>(reading.flags);
+}
+
+// What the words of a name read so far give: the change the last one makes
+// to the next, the bytes of 0x80 and above that are no character's so far
+// (and minus those of a character that runs on), and the reasons.
+struct FoldState {
+  std::uint64_t seen = 0;  // the words' bytes or'd
+  std::uint64_t change_next = 0;
+  int untaken = 0;
+  unsigned flags = 0;
+};
+
+// `word` as its folded form's, as the hash reads it, `next` giving the next
+// eight bytes of the name (the caches ready).
+template <typename Next>
+[[gnu::always_inline]] inline std::uint64_t folded_word(std::uint64_t word, Next next, FoldState* state,
+                                                        NameCaches* caches) {
+  const std::uint64_t change_before = state->change_next;
+  state->change_next = 0;
+  state->seen |= word;
+  // A character that runs on into a word makes it hold a byte of 0x80 or
+  // above (else it is no UTF-8, and its change none).
+  if ((word & high_bits) == 0) return word;
+  const std::uint64_t key = word_key(word);
+  const auto next_key = may_run_on(word) ? static_cast<std::uint32_t>(word_key(next()) & 0xFFFFFF) : 0u;
+  const auto slot = static_cast<std::size_t>(((key ^ next_key) * 0x9E3779B97F4A7C15u) >> (64 - NameCaches::word_bits));
+  if (caches->keys[slot] != key || caches->next_keys[slot] != next_key) read_into_cache(caches, slot, key, next_key);
+  state->change_next = caches->next_changes[slot];
+  state->untaken += caches->untaken[slot];
+  state->flags |= caches->flags[slot];
+  return word ^ change_before ^ caches->changes[slot];
+}
+
+// The last `left` bytes, fewer than eight, of a name that ends at `end` of a
+// list's `bytes`, as a word (else 0): one load ending at the name's end, but
+// for the first few bytes of a list.
+inline std::uint64_t last_word_of(const char* bytes, std::size_t end, std::size_t left) {
+  if (left == 0) return 0;
+  if (end >= 8) return load_little_endian_word(bytes + end - 8) >> (8 * (8 - left));
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < left; ++i) word |= std::uint64_t{static_cast<unsigned char>(bytes[end - left + i])} << (8 * i);
+  return word;
+}
+
+inline bool ends_in_suffix(const char* name, std::size_t size) {
+  constexpr std::size_t suffix_size = 4;
+  static_assert(std::char_traits<char>::length(sound_field_suffix) == suffix_size, "four bytes to compare");
+  return size >= suffix_size && std::memcmp(name + size - suffix_size, sound_field_suffix, suffix_size) == 0;
+}
+
+// The facts of the name from `begin` up to `end` of a list's `bytes`, read
+// eight bytes at a time, those outside ASCII made the folded form's on the
+// way (the caches ready), and whether it is in ASCII. Where a character
+// takes a form of its own (see CharacterFacts), the hash is the form's. A
+// name holds no byte 0, which would end its folded form: it came from a C
+// string.
+[[gnu::always_inline]] inline NameFacts facts_of_any(const char* bytes, std::size_t begin, std::size_t end,
+                                                     NameCaches* caches, bool* in_ascii) {
+  const std::size_t size = end - begin;
+  const char* const name = bytes + begin;
+  const char* const name_end = name + size;
+  const std::uint64_t last_word = last_word_of(bytes, end, size % 8);
+  std::uint64_t hash = size;
+  FoldState state;
+  const char* at = name;
+  for (; name_end - at >= 8; at += 8) {
+    const auto next = [&] { return name_end - at >= 16 ? load_little_endian_word(at + 8) : last_word; };
+    hash = mixed(hash, folded_word(load_little_endian_word(at), next, &state, caches));
+  }
+  if (at != name_end) hash = mixed(hash, folded_word(last_word, [] { return std::uint64_t{0}; }, &state, caches));
+  *in_ascii = (state.seen & high_bits) == 0;
+  // Bytes of 0x80 and above left over belong to no character: no UTF-8.
+  if (state.untaken != 0) state.flags |= to_check | whole_form;
+  // No listed name is this long; such a name outside ASCII has its form's
+  // hash (which ends at a byte 0).
+  if (size > form_room && !*in_ascii) state.flags |= whole_form;
+  if ((state.flags & whole_form) != 0) hash = whole_form_hash(std::string_view(name, size));
+  return NameFacts{hash, (state.flags & to_check) != 0, ends_in_suffix(name, size)};
+}
+
+// The facts of the name from `begin` up to `end` of a list's `bytes`, and
+// whether it is in ASCII: if not, its facts are to be made by facts_of_any.
+[[gnu::always_inline]] inline NameFacts facts_in_ascii(const char* bytes, std::size_t begin, std::size_t end,
+                                                       bool* in_ascii) {
+  const std::size_t size = end - begin;
+  const char* const name = bytes + begin;
   std::uint64_t hash = size;
   std::uint64_t seen = 0;
   const char* const name_end = name + size;
@@ -282,23 +378,13 @@ unsigned high_byte_count(std::uint64_t word) {
     seen |= word;
     hash = mixed(hash, word);
   }
-  std::uint64_t last_word = 0;
   if (const auto left = static_cast<std::size_t>(name_end - at)) {
-    if (end >= 8) {
-      last_word = load_little_endian_word(name_end - 8) >> (8 * (8 - left));
-    } else {
-      for (std::size_t i = 0; i < left; ++i) last_word |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
-    }
+    const std::uint64_t last_word = last_word_of(bytes, end, left);
     seen |= last_word;
     hash = mixed(hash, last_word);
   }
-  constexpr std::size_t suffix_size = 4;
-  static_assert(std::char_traits<char>::length(sound_field_suffix) == suffix_size, "four bytes to compare");
-  const bool suffixed =
-      size >= suffix_size && std::memcmp(name + size - suffix_size, sound_field_suffix, suffix_size) == 0;
-  const NameFacts facts{hash, false, suffixed};
-  if ((seen & high_bits) == 0) return facts;
-  return facts_outside_ascii(std::string_view(name, size), last_word, facts, cache);
+  *in_ascii = (seen & high_bits) == 0;
+  return NameFacts{hash, false, ends_in_suffix(name, size)};
 }
 
 // Open addressing over a table at most half full. A slot holds id + 1 in
@@ -320,67 +406,176 @@ NameTable name_table(std::size_t count) {
                    std::vector<std::uint32_t>(mask + 1, 0)};
 }
 
+// What the loop over names reads of a table, by value: kept in registers, as
+// no store to a slot can change it.
+struct TableView {
+  std::uint32_t* slots;
+  unsigned shift;  // of a hash, to the slot its search starts at
+  std::size_t mask;
+  std::uint32_t id_mask;
+};
+
+TableView view_of(NameTable* table) {
+  return TableView{table->slots.data(), static_cast<unsigned>(64 - table->bits), table->mask, table->id_mask};
+}
+
 constexpr std::uint32_t no_id = 0xFFFFFFFFu;
 
 // Where a name goes in a table: its hash mixed, so that the top bits are the best,
 // and the slot its search starts at.
 std::uint64_t table_hash(std::uint64_t name_hash) { return name_hash * 0x9E3779B97F4A7C15u; }
 
-std::size_t first_slot(const NameTable& table, std::uint64_t hash) {
-  return static_cast<std::size_t>(hash >> (64 - table.bits));
+std::size_t first_slot(const TableView& table, std::uint64_t hash) {
+  return static_cast<std::size_t>(hash >> table.shift);
 }
 
 // A table this small stays in the cache while the names go in.
 constexpr std::size_t cached_table_slots = std::size_t{1} << 15;
 
-// Calls visit(id, facts) for each asset in id order, with the facts of its
-// name, its hash made a table's. A table far larger than the cache would
-// miss at each first probe: facts are then worked out some names ahead,
-// and their slots asked for.
-template <typename Visit>
-void for_each_name_facts(const NameTable& table, const NameList& pictures, const NameList& sounds, Visit visit) {
-  const auto picture_count = static_cast<std::uint32_t>(name_count(pictures));
-  const auto count = static_cast<std::uint32_t>(picture_count + name_count(sounds));
-  CharacterCache cache{};
-  const auto table_facts = [&](const NameList& list, std::size_t index) {
-    NameFacts facts = facts_of(list, index, &cache);
+// A run of names outside ASCII is worked out this many at a time.
+constexpr std::uint32_t names_at_once = 16;
+
+// Works out into `found` the facts of the names of `list` from `index` on,
+// their hashes made a table's, up to `most` of them (names_at_once at most)
+// and up to and with the first in ASCII; returns how many. Out of line, so
+// that the loop over names in ASCII keeps its registers.
+[[gnu::noinline]] std::uint32_t facts_outside_ascii(const NameList& list, std::uint32_t index, std::uint32_t most,
+                                                    NameCaches* caches, NameFacts* found) {
+  if (!caches->ready) make_ready(caches);
+  const char* const bytes = list.bytes.items;
+  const std::uint32_t* const ends = list.ends.items;
+  const std::uint32_t last = std::min(static_cast<std::uint32_t>(list.ends.count), index + most);
+  std::uint32_t begin = index == 0 ? 0 : ends[index - 1];
+  std::uint32_t done = 0;
+  while (index + done < last) {
+    const std::uint32_t end = ends[index + done];
+    bool in_ascii;
+    NameFacts& facts = found[done++];
+    facts = facts_of_any(bytes, begin, end, caches, &in_ascii);
     facts.hash = table_hash(facts.hash);
-    return facts;
-  };
-  if (table.slots.size() <= cached_table_slots) {
-    for (std::uint32_t id = 0; id < picture_count; ++id) visit(id, table_facts(pictures, id));
-    for (std::uint32_t id = picture_count; id < count; ++id) visit(id, table_facts(sounds, id - picture_count));
-    return;
+    if (in_ascii) break;  // back to the loop over names in ASCII
+    begin = end;
   }
-  constexpr std::uint32_t ahead = 16;
-  NameFacts found[ahead];
-  const auto find_ahead = [&](std::uint32_t id) {
-    if (id >= count) return;
-    NameFacts& facts = found[id % ahead];
-    facts = id < picture_count ? table_facts(pictures, id) : table_facts(sounds, id - picture_count);
-    __builtin_prefetch(&table.slots[first_slot(table, facts.hash)]);
-  };
-  for (std::uint32_t id = 0; id < ahead; ++id) find_ahead(id);
-  for (std::uint32_t id = 0; id < count; ++id) {
-    const NameFacts facts = found[id % ahead];
-    find_ahead(id + ahead);
-    visit(id, facts);
-  }
+  return done;
+}
+
+// The first slot from `slot` on that is free or holds `tag`.
+inline std::size_t free_or_tagged_slot(const TableView& table, std::size_t slot, std::uint32_t tag) {
+  while (table.slots[slot] != 0 && (table.slots[slot] & ~table.id_mask) != tag) slot = (slot + 1) & table.mask;
+  return slot;
 }
 
 // The id of the first name in `table` for which `same(id)` holds, among
 // those of the name's hash (table_hash); when there is none, `id` is added
 // and no_id returned.
 template <typename Same>
-std::uint32_t find_or_add(NameTable* table, std::uint64_t hash, std::uint32_t id, Same same) {
-  const std::uint32_t tag = static_cast<std::uint32_t>(hash) & ~table->id_mask;
-  for (std::size_t slot = first_slot(*table, hash);; slot = (slot + 1) & table->mask) {
-    const std::uint32_t held = table->slots[slot];
+std::uint32_t find_or_add(const TableView& table, std::uint64_t hash, std::uint32_t id, Same same) {
+  const std::uint32_t tag = static_cast<std::uint32_t>(hash) & ~table.id_mask;
+  for (std::size_t slot = free_or_tagged_slot(table, first_slot(table, hash), tag);;
+       slot = free_or_tagged_slot(table, (slot + 1) & table.mask, tag)) {
+    const std::uint32_t held = table.slots[slot];
     if (held == 0) {
-      table->slots[slot] = tag | (id + 1);
+      table.slots[slot] = tag | (id + 1);
       return no_id;
     }
-    if ((held & ~table->id_mask) == tag && same((held & table->id_mask) - 1)) return (held & table->id_mask) - 1;
+    if (same((held & table.id_mask) - 1)) return (held & table.id_mask) - 1;
+  }
+}
+
+// The facts of name `index` of `list`, outside ASCII, its hash made a table's.
+[[gnu::noinline]] NameFacts facts_of_one_outside_ascii(const NameList& list, std::uint32_t index,
+                                                       NameCaches* caches) {
+  NameFacts found;
+  facts_outside_ascii(list, index, 1, caches, &found);
+  return found;
+}
+
+// Adds to `table` the names of `list` from `index` on, the first with id
+// `first_id` + `index`, while each is a name in ASCII that does not end in
+// "$mp3" and meets no slot of its tag: the common case, with no call, so
+// that all it reads stays in registers. Returns the index of the first name
+// it leaves (or the list's count).
+std::uint32_t add_plain_names(const NameList& list, std::uint32_t index, std::uint32_t first_id,
+                              const TableView table) {
+  const char* const bytes = list.bytes.items;
+  const std::uint32_t* const ends = list.ends.items;
+  const auto count = static_cast<std::uint32_t>(list.ends.count);
+  std::uint32_t begin = index == 0 ? 0 : ends[index - 1];
+  for (; index < count; ++index) {
+    const std::uint32_t end = ends[index];
+    bool in_ascii;
+    const NameFacts facts = facts_in_ascii(bytes, begin, end, &in_ascii);
+    if (!in_ascii || facts.suffixed) break;
+    const std::uint64_t hash = table_hash(facts.hash);
+    const std::uint32_t tag = static_cast<std::uint32_t>(hash) & ~table.id_mask;
+    const std::size_t slot = free_or_tagged_slot(table, first_slot(table, hash), tag);
+    if (table.slots[slot] != 0) break;
+    table.slots[slot] = tag | (first_id + index + 1);
+    begin = end;
+  }
+  return index;
+}
+
+// Calls visit(id, facts) for each name of `list` that add_plain_names
+// leaves, the first with id `first_id`, its hash made a table's: names
+// outside ASCII a few at a time, worked out out of line.
+template <typename Visit>
+void visit_names(const NameList& list, std::uint32_t first_id, const TableView& table, NameCaches* caches,
+                 Visit& visit) {
+  const auto count = static_cast<std::uint32_t>(list.ends.count);
+  for (std::uint32_t index = add_plain_names(list, 0, first_id, table); index < count;
+       index = add_plain_names(list, index, first_id, table)) {
+    bool in_ascii;
+    const std::uint32_t begin = index == 0 ? 0 : list.ends.items[index - 1];
+    NameFacts facts = facts_in_ascii(list.bytes.items, begin, list.ends.items[index], &in_ascii);
+    if (in_ascii) {
+      facts.hash = table_hash(facts.hash);
+      visit(first_id + index, facts);
+      ++index;
+      continue;
+    }
+    NameFacts found[names_at_once];
+    const std::uint32_t done = facts_outside_ascii(list, index, names_at_once, caches, found);
+    for (std::uint32_t i = 0; i < done; ++i) visit(first_id + index + i, found[i]);
+    index += done;
+  }
+}
+
+// Calls visit(id, facts) for each asset in id order, with the facts of its
+// name, its hash made a table's. A table far larger than the cache would
+// miss at each first probe: facts are then worked out some names ahead,
+// and their slots asked for.
+template <typename Visit>
+void for_each_name_facts(const TableView& table, const NameList& pictures, const NameList& sounds, Visit visit) {
+  const auto picture_count = static_cast<std::uint32_t>(name_count(pictures));
+  const auto count = static_cast<std::uint32_t>(picture_count + name_count(sounds));
+  NameCaches caches;
+  caches.ready = false;
+  if (std::size_t{table.mask} + 1 <= cached_table_slots) {
+    visit_names(pictures, 0, table, &caches, visit);
+    visit_names(sounds, picture_count, table, &caches, visit);
+    return;
+  }
+  const auto table_facts = [&](const NameList& list, std::uint32_t index) {
+    bool in_ascii;
+    NameFacts facts = facts_in_ascii(list.bytes.items, index == 0 ? 0 : list.ends.items[index - 1],
+                                     list.ends.items[index], &in_ascii);
+    if (!in_ascii) return facts_of_one_outside_ascii(list, index, &caches);
+    facts.hash = table_hash(facts.hash);
+    return facts;
+  };
+  // Sixteen names at a time: their facts worked out and their slots asked
+  // for, then the table searched.
+  constexpr std::uint32_t ahead = 16;
+  NameFacts found[ahead];
+  for (std::uint32_t first = 0; first < count; first += ahead) {
+    const std::uint32_t last = std::min(count, first + ahead);
+    for (std::uint32_t id = first; id < last; ++id) {
+      NameFacts& facts = found[id - first];
+      facts = id < picture_count ? table_facts(pictures, id) : table_facts(sounds, id - picture_count);
+      __builtin_prefetch(&table.slots[first_slot(table, facts.hash)]);
+    }
+    for (std::uint32_t id = first; id < last; ++id) visit(id, found[id - first]);
   }
 }
 
@@ -394,11 +589,12 @@ NameSurvey survey_names(const NameList& pictures, const NameList& sounds) {
   NameTable table = name_table(count);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> repeats;  // (first id, later id)
   std::vector<std::uint32_t> checked_for_characters;  // outside ASCII
+  const TableView view = view_of(&table);
   const auto name_for_id = [&](std::uint32_t id) { return asset_name(pictures, sounds, id); };
-  for_each_name_facts(table, pictures, sounds, [&](std::uint32_t id, const NameFacts& facts) {
+  for_each_name_facts(view, pictures, sounds, [&, view](std::uint32_t id, const NameFacts& facts) {
     if (facts.to_check) checked_for_characters.push_back(id);
     if (facts.suffixed) survey.suffixed_names.push_back(id);
-    const std::uint32_t first = find_or_add(&table, facts.hash, id, [&](std::uint32_t other) {
+    const std::uint32_t first = find_or_add(view, facts.hash, id, [&](std::uint32_t other) {
       return equal_folded(name_for_id(id), name_for_id(other));
     });
     if (first != no_id) repeats.emplace_back(first, id);

@@ -57,6 +57,10 @@ TEST(CaseClashGroups, GroupsNamesNtfsTakesForOne) {
        {"\xD1\x80\xD0\xB0\xD0\xBA", "\xCF\x83", "1234567\xD1\x80"},  // рак, σ, р across two words
        {"\xD0\xA0\xD0\x90\xD0\x9A", "\xCE\xA3", "1234567\xD0\xA0"},  // РАК, Σ, Р
        {{0, 3}, {1, 4}, {2, 5}}},
+      {"a capital whose last byte differs, the letter running on into the next eight bytes",
+       {"123456\xE2\xB0\xB0", "1234567\xE2\xB0\xB0"},  // Glagolitic small az
+       {"123456\xE2\xB0\x80", "1234567\xE2\xB0\x80"},  // and its capital
+       {{0, 2}, {1, 3}}},
       {"a letter whose capital is longer beside one whose is not",
        {"\xC9\x90\xC3\xA9"},                      // ɐé
        {"\xE2\xB1\xAF\xC3\x89", "\xE2\xB1\xAF\xC3\xA9"},  // ⱯÉ, Ɐé
