@@ -329,8 +329,9 @@ Namings namings_of(const std::vector<ScannedDirectory>& directories) {
       keys[order[i]] = keys[order[i - 1]];
       continue;
     }
+    // One folder alone is named once whatever it is: the disk is not asked.
     const std::string& path = directories[order[i]].path;
-    FolderKey key{folder_identity(path.empty() ? "." : path), 0};
+    FolderKey key{count > 1 ? folder_identity(path.empty() ? "." : path) : FolderIdentity{false, 0, 0}, 0};
     if (!key.identity.found) key = FolderKey{FolderIdentity{false, 0, 0}, i};
     keys[order[i]] = key;
   }
