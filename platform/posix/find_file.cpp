@@ -1,6 +1,7 @@
 #include "find_file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -221,7 +222,7 @@ BOOL FindClose(HANDLE handle) {
 
 DWORD GetFileAttributesA(const char* path) {
   struct stat found {};
-  if (stat(path, &found) != 0) return INVALID_FILE_ATTRIBUTES;
+  if (fstatat(AT_FDCWD, path, &found, 0) != 0) return INVALID_FILE_ATTRIBUTES;
   return S_ISDIR(found.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }
 

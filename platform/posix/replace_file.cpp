@@ -265,7 +265,7 @@ bool look_at_target(ReplacementFile* file, int* reason) {
 bool kept_by_sticky_folder(const ReplacementFile& file) {
 #ifdef S_ISVTX
   struct stat folder {}, target {};
-  return stat(folder_of(file.target_path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
+  return fstatat(AT_FDCWD, folder_of(file.target_path).c_str(), &folder, 0) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
          look_at_path(file.target_path, &target) && target.st_uid != geteuid() &&
          folder.st_uid != geteuid();
 #else

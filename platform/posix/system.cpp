@@ -1,19 +1,25 @@
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <csignal>
 
 #include "diagnostics.h"
 #include "system.h"
 
+// By sigaction, which the replacement's handlers use too: one C library
+// function fewer for the loader to bind at start than signal().
 void prepare_process() {
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 FolderIdentity folder_identity(const std::string& path) {
   struct stat found {};
-  if (stat(path.c_str(), &found) != 0) return FolderIdentity{false, 0, 0};
+  if (fstatat(AT_FDCWD, path.c_str(), &found, 0) != 0) return FolderIdentity{false, 0, 0};
   return FolderIdentity{true, static_cast<std::uint64_t>(found.st_dev), static_cast<std::uint64_t>(found.st_ino)};
 }
 
