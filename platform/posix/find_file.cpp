@@ -144,11 +144,12 @@ inline bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
   const char* name = kept_bytes(search->names, listed);
   const std::size_t length = listed.length;
   // With the NUL that ends it in the blocks, in chunks that may reach past
-  // the name into the bytes after it, never past its block: any such name
-  // that starts this far from the block's end (all but the last few).
+  // the name's padding into the bytes after it: by 24 bytes at most (two
+  // chunks over one word), which the block's slack holds for its last name.
   // (Whole chunks, at least two: those of length + 1 bytes take no more.)
   static_assert(copied_in_chunks_below % copy_chunk == 0 && copied_in_chunks_below >= 2 * copy_chunk, "");
-  if (length < copied_in_chunks_below && listed.offset % name_block_size <= name_block_size - copied_in_chunks_below) {
+  static_assert(2 * copy_chunk - 8 <= name_block_slack, "the slack holds two chunks read over a one-word name");
+  if (length < copied_in_chunks_below) {
     copy_in_chunks(data->cFileName, name, length + 1);
     return true;
   }
