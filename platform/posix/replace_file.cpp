@@ -34,7 +34,7 @@ extern "C" void remove_pending_and_stop(int signal_number) {
     arrived_unsettled = 1;
     return;
   }
-  if (pending) unlink(pending_path);
+  if (pending) unlinkat(AT_FDCWD, pending_path, 0);
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigaction(signal_number, &default_action, nullptr);
@@ -78,7 +78,7 @@ void set_pending(const std::string& path) {
 void discard(ReplacementFile* file) {
   if (file->fd >= 0) close(file->fd);
   file->fd = -1;
-  if (!file->temporary_path.empty()) unlink(file->temporary_path.c_str());
+  if (!file->temporary_path.empty()) unlinkat(AT_FDCWD, file->temporary_path.c_str(), 0);
   pending = 0;
   if (file->hold >= 0) close(file->hold);
   file->hold = -1;
@@ -123,7 +123,7 @@ std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(f
 int open_unnamed(const std::string& folder, struct stat* created) {
 #ifdef O_TMPFILE
   // Mode 0666 less the umask, as fopen gives a new file.
-  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  int fd = openat(AT_FDCWD, folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   if (fstat(fd, created) == 0) return fd;
   close(fd);
@@ -169,7 +169,7 @@ int open_named(ReplacementFile* file, int* reason, struct stat* created) {
   for (;;) {
     file->temporary_path = temporary_name(file->target_path);
     set_pending(file->temporary_path);
-    int fd = open(file->temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = openat(AT_FDCWD, file->temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       *reason = errno;
       pending = 0;

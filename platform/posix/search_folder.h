@@ -82,7 +82,7 @@ struct OpenFolder {
 template <typename Take>
 bool list_folder(const char* path, char* records, std::size_t records_size, int* reason, Take&& take) {
 #ifdef AS3EMBED_READS_DIRENTS
-  const OpenFolder folder{open(path, O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC)};
+  const OpenFolder folder{openat(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC)};
   const int fd = folder.fd;
   if (fd < 0) return false;
   for (;;) {
