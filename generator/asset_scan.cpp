@@ -58,16 +58,21 @@ ScannedDirectory directory_start(const char* path, const AssetLists& assets) {
 
 namespace {
 
+// The asset's name: the entry's less its ending, which entry_kind found.
+inline std::string_view asset_name(std::string_view name) {
+  return std::string_view(name.data(), name.size() - asset_ending_length);
+}
+
 // classify_entry for a name whose first `readable` bytes may be read (the
 // lists copy names in chunks); returns the kind it filed the name as.
 inline EntryKind file_entry(std::string_view name, std::size_t readable, AssetLists* assets) {
   const EntryKind kind = entry_kind(name);
   switch (kind) {
     case EntryKind::picture:
-      add_name_in_chunks(&assets->picture_names, name.substr(0, name.size() - asset_ending_length), readable);
+      add_name_in_chunks(&assets->picture_names, asset_name(name), readable);
       break;
     case EntryKind::sound:
-      add_name_in_chunks(&assets->sound_names, name.substr(0, name.size() - asset_ending_length), readable);
+      add_name_in_chunks(&assets->sound_names, asset_name(name), readable);
       break;
     case EntryKind::odd_ending: add_name_in_chunks(&assets->odd_endings, name, readable); break;
     case EntryKind::other: break;
