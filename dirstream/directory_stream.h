@@ -86,7 +86,11 @@ inline const char* end_of_found_name(const char* name) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + at));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, nul)));
   };
-  std::size_t at = 0;
+  // The first two blocks on their own: most names end there, found by one
+  // count of trailing zeros with no offset to add.
+  const unsigned first = nuls_at(0) | nuls_at(block) << block;
+  if (first != 0) return name + __builtin_ctz(first);
+  std::size_t at = 2 * block;
   for (; at + 2 * block <= room; at += 2 * block) {
     const unsigned nuls = nuls_at(at) | nuls_at(at + block) << block;
     if (nuls != 0) return name + at + __builtin_ctz(nuls);
