@@ -62,6 +62,10 @@ DirectoryStream* open_directory(const char* path);
 // leaves its reason in read_error. Inline below: a scan reads every entry.
 inline DirectoryEntry* read_directory(DirectoryStream* stream);
 
+// read_directory once the last read gave an entry, as every read of a scan's
+// loop but its first: no entry waits then, so the look for one is left out.
+inline DirectoryEntry* read_directory_after_entry(DirectoryStream* stream);
+
 // Ends the search if it is still live and releases the stream.
 void close_directory(DirectoryStream* stream);
 
@@ -111,8 +115,12 @@ inline DirectoryEntry* entry_of_record(DirectoryEntry* entry) {
   return entry;
 }
 
-inline DirectoryEntry* read_directory(DirectoryStream* stream) {
-  if (__builtin_expect(stream->no_call_next != 0, 0)) return read_directory_without_call(stream);
+inline DirectoryEntry* read_directory_after_entry(DirectoryStream* stream) {
   if (FindNextFileA(stream->search_handle, &stream->entry.find_data) == 0) return end_of_search(stream);
   return entry_of_record(&stream->entry);
+}
+
+inline DirectoryEntry* read_directory(DirectoryStream* stream) {
+  if (__builtin_expect(stream->no_call_next != 0, 0)) return read_directory_without_call(stream);
+  return read_directory_after_entry(stream);
 }

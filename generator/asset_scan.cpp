@@ -95,7 +95,8 @@ bool scan_directory(const char* path, AssetLists* assets, Echo* echo) {
   assets->directories.push_back(directory_start(path, *assets));
   ScannedDirectory& here = assets->directories.back();
   bool nearly_full = false;
-  while (const DirectoryEntry* entry = read_directory(stream.get())) {
+  for (const DirectoryEntry* entry = read_directory(stream.get()); entry != nullptr;
+       entry = read_directory_after_entry(stream.get())) {
     const std::string_view name(entry->name, entry->length);
     echo_name(echo, name, directory_entry_readable);
     // A sound before any picture: the warnings name the first asset found.
@@ -105,7 +106,7 @@ bool scan_directory(const char* path, AssetLists* assets, Echo* echo) {
       here.sound_first = true;
     }
     // A name the record may have cut: within a character (up to 4 bytes) of its room.
-    nearly_full = nearly_full || name.size() >= static_cast<std::size_t>(MAX_PATH - 4);
+    if (__builtin_expect(name.size() >= static_cast<std::size_t>(MAX_PATH - 4), 0)) nearly_full = true;
   }
   // What was read before a failure stays in the lists, but the scan is not whole.
   const DWORD read_error = stream->read_error;
