@@ -12,7 +12,10 @@
 // Names are gathered into pieces of this size and each piece is written with
 // one call: a C library that writes every call through at once (as on a
 // character device) then costs one system call per piece, not per name.
-constexpr std::size_t echo_piece_size = 1 << 16;
+// Four pages: a piece that is written and filled again touches no more, so a
+// folder of thousands of names costs a few more calls but a dozen fewer
+// fresh pages, and the pages the search frees are left for the class text.
+constexpr std::size_t echo_piece_size = 1 << 14;
 
 struct Echo {
   std::FILE* out;
