@@ -21,3 +21,16 @@ void add_name(NameList* list, std::string_view name) {
   list->bytes.count += name.size();
   list->ends.items[list->ends.count++] = static_cast<std::uint32_t>(list->bytes.count);
 }
+
+void add_name_past_room(NameList* list, std::string_view name, std::size_t readable) {
+  const std::size_t length = name.size();
+  const std::size_t chunked = chunked_size(length);
+  if (chunked <= readable && chunked <= list->bytes.capacity - list->bytes.count &&
+      list->ends.count < list->ends.capacity) {
+    copy_in_chunks(list->bytes.items + list->bytes.count, name.data(), length);
+    list->bytes.count += length;
+    list->ends.items[list->ends.count++] = static_cast<std::uint32_t>(list->bytes.count);
+    return;
+  }
+  add_name(list, name);
+}

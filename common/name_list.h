@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "chunk_copy.h"
@@ -27,17 +28,27 @@ void add_name(NameList* list, std::string_view name);
 // add_name for a name whose first `readable` bytes (at least its own) may
 // be read: with room at hand, which is room allowed, its chunks are copied
 // in with no call and no check of the limits.
+void add_name_past_room(NameList* list, std::string_view name, std::size_t readable);
+
+// The common case inline: a name of two chunks at most, with room for them.
+// The list's fields are read before the copy, which could otherwise be
+// taken to change them.
 inline void add_name_in_chunks(NameList* list, std::string_view name, std::size_t readable) {
   const std::size_t length = name.size();
-  const std::size_t chunked = chunked_size(length);
-  if (chunked <= readable && chunked <= list->bytes.capacity - list->bytes.count &&
-      list->ends.count < list->ends.capacity) {
-    copy_in_chunks(list->bytes.items + list->bytes.count, name.data(), length);
-    list->bytes.count += length;
-    list->ends.items[list->ends.count++] = static_cast<std::uint32_t>(list->bytes.count);
+  const std::size_t count = list->bytes.count;
+  const std::size_t names = list->ends.count;
+  if (length <= 2 * copy_chunk && 2 * copy_chunk <= readable && 2 * copy_chunk <= list->bytes.capacity - count &&
+      names < list->ends.capacity) {
+    char* const to = list->bytes.items + count;
+    std::uint32_t* const ends = list->ends.items;
+    std::memcpy(to, name.data(), copy_chunk);
+    std::memcpy(to + copy_chunk, name.data() + copy_chunk, copy_chunk);
+    list->bytes.count = count + length;
+    ends[names] = static_cast<std::uint32_t>(count + length);
+    list->ends.count = names + 1;
     return;
   }
-  add_name(list, name);
+  add_name_past_room(list, name, readable);
 }
 
 inline std::size_t name_count(const NameList& list) { return list.ends.count; }

@@ -62,6 +62,10 @@ DirectoryStream* open_directory(const char* path);
 // leaves its reason in read_error. Inline below: a scan reads every entry.
 inline DirectoryEntry* read_directory(DirectoryStream* stream);
 
+// read_directory once the last read gave an entry, as every read of a scan's
+// loop but its first: no entry waits then, so the look for one is left out.
+inline DirectoryEntry* read_directory_after_entry(DirectoryStream* stream);
+
 // Ends the search if it is still live and releases the stream.
 void close_directory(DirectoryStream* stream);
 
@@ -86,7 +90,11 @@ inline const char* end_of_found_name(const char* name) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + at));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, nul)));
   };
-  std::size_t at = 0;
+  // The first two blocks on their own: most names end there, found by one
+  // count of trailing zeros with no offset to add.
+  const unsigned first = nuls_at(0) | nuls_at(block) << block;
+  if (first != 0) return name + __builtin_ctz(first);
+  std::size_t at = 2 * block;
   for (; at + 2 * block <= room; at += 2 * block) {
     const unsigned nuls = nuls_at(at) | nuls_at(at + block) << block;
     if (nuls != 0) return name + at + __builtin_ctz(nuls);
@@ -107,8 +115,12 @@ inline DirectoryEntry* entry_of_record(DirectoryEntry* entry) {
   return entry;
 }
 
-inline DirectoryEntry* read_directory(DirectoryStream* stream) {
-  if (__builtin_expect(stream->no_call_next != 0, 0)) return read_directory_without_call(stream);
+inline DirectoryEntry* read_directory_after_entry(DirectoryStream* stream) {
   if (FindNextFileA(stream->search_handle, &stream->entry.find_data) == 0) return end_of_search(stream);
   return entry_of_record(&stream->entry);
+}
+
+inline DirectoryEntry* read_directory(DirectoryStream* stream) {
+  if (__builtin_expect(stream->no_call_next != 0, 0)) return read_directory_without_call(stream);
+  return read_directory_after_entry(stream);
 }

@@ -58,16 +58,21 @@ ScannedDirectory directory_start(const char* path, const AssetLists& assets) {
 
 namespace {
 
+// The asset's name: the entry's less its ending, which entry_kind found.
+inline std::string_view asset_name(std::string_view name) {
+  return std::string_view(name.data(), name.size() - asset_ending_length);
+}
+
 // classify_entry for a name whose first `readable` bytes may be read (the
 // lists copy names in chunks); returns the kind it filed the name as.
 inline EntryKind file_entry(std::string_view name, std::size_t readable, AssetLists* assets) {
   const EntryKind kind = entry_kind(name);
   switch (kind) {
     case EntryKind::picture:
-      add_name_in_chunks(&assets->picture_names, name.substr(0, name.size() - asset_ending_length), readable);
+      add_name_in_chunks(&assets->picture_names, asset_name(name), readable);
       break;
     case EntryKind::sound:
-      add_name_in_chunks(&assets->sound_names, name.substr(0, name.size() - asset_ending_length), readable);
+      add_name_in_chunks(&assets->sound_names, asset_name(name), readable);
       break;
     case EntryKind::odd_ending: add_name_in_chunks(&assets->odd_endings, name, readable); break;
     case EntryKind::other: break;
@@ -90,7 +95,8 @@ bool scan_directory(const char* path, AssetLists* assets, Echo* echo) {
   assets->directories.push_back(directory_start(path, *assets));
   ScannedDirectory& here = assets->directories.back();
   bool nearly_full = false;
-  while (const DirectoryEntry* entry = read_directory(stream.get())) {
+  for (const DirectoryEntry* entry = read_directory(stream.get()); entry != nullptr;
+       entry = read_directory_after_entry(stream.get())) {
     const std::string_view name(entry->name, entry->length);
     echo_name(echo, name, directory_entry_readable);
     // A sound before any picture: the warnings name the first asset found.
@@ -100,7 +106,7 @@ bool scan_directory(const char* path, AssetLists* assets, Echo* echo) {
       here.sound_first = true;
     }
     // A name the record may have cut: within a character (up to 4 bytes) of its room.
-    nearly_full = nearly_full || name.size() >= static_cast<std::size_t>(MAX_PATH - 4);
+    if (__builtin_expect(name.size() >= static_cast<std::size_t>(MAX_PATH - 4), 0)) nearly_full = true;
   }
   // What was read before a failure stays in the lists, but the scan is not whole.
   const DWORD read_error = stream->read_error;

@@ -162,7 +162,7 @@ char* put_chunked(char* at, const ChunkedText<Chunks>& piece) {
 // Stores `first`, the name of `size` bytes read as `Chunks` chunks, `second`
 // and the name again; returns the end of the second name.
 template <std::size_t Chunks, typename First, typename Second>
-char* put_name_twice(char* at, const char* name, std::size_t size, const First& first, const Second& second) {
+[[gnu::always_inline]] inline char* put_name_twice(char* at, const char* name, std::size_t size, const First& first, const Second& second) {
   Chunk chunks[Chunks];
   for (std::size_t i = 0; i < Chunks; ++i) chunks[i] = load_chunk(name + i * chunk_size);
   at = put_chunked(at, first);
@@ -227,24 +227,38 @@ void put_each(ClassOutput* out, const NameList& names, const std::vector<std::ui
       quick_end = std::min(quick_count, n + (quick_room - out->used) / most_quick_line + 1);
     }
     char* at = buffer + out->used;
-    for (; n < quick_end; ++n) {
-      const std::size_t end = ends[n];
+    // The quick line of name `n`, or none for a name too long for it (or
+    // too near the list's end); `start` moves past a name put.
+    const auto put_quick = [&](std::size_t n_at) -> char* {
+      const std::size_t end = ends[n_at];
       const std::size_t name_size = end - start;
       const char* const name = bytes + start;
+      char* next;
       if (name_size <= short_name_most) {
-        at = put_name_twice<short_name_most / chunk_size>(at, name, name_size, before_name, before_field);
+        next = put_name_twice<short_name_most / chunk_size>(at, name, name_size, before_name, before_field);
       } else if (name_size <= quick_name_most && start + quick_name_most <= names.bytes.count) {
-        at = put_name_twice<quick_name_most / chunk_size>(at, name, name_size, before_name, before_field);
+        next = put_name_twice<quick_name_most / chunk_size>(at, name, name_size, before_name, before_field);
       } else {
-        break;
+        return nullptr;
       }
       start = end;
-      if (n == renamed_at) {
-        at = copy_to(at, field_suffix);
-        ++next_renamed;
-        renamed_at = next_renamed != renamed_end ? *next_renamed : count;
+      return next;
+    };
+    for (;;) {
+      // Up to the next renamed name, the lines need no look at the list of them.
+      const std::size_t plain_end = std::min(quick_end, renamed_at);
+      for (; n < plain_end; ++n) {
+        char* const next = put_quick(n);
+        if (next == nullptr) break;
+        at = put_chunked(next, after_field);
       }
-      at = put_chunked(at, after_field);
+      if (n != plain_end || n == quick_end) break;
+      char* const next = put_quick(n);
+      if (next == nullptr) break;
+      at = put_chunked(copy_to(next, field_suffix), after_field);
+      ++next_renamed;
+      renamed_at = next_renamed != renamed_end ? *next_renamed : count;
+      ++n;
     }
     out->used = static_cast<std::size_t>(at - buffer);
     if (n == count) break;

@@ -13,7 +13,7 @@ namespace {
 void stop_echo(Echo* echo) {
   WriteFailure failure = last_write_failure();
   echo->stopped = true;
-  echo->quick_room = 0;
+  echo->quick_end = echo->at;
   if (failure.reader_gone) return;
   echo->failed = true;
   report_error("cannot write the list of entries to standard output: " + failure.reason);
@@ -30,19 +30,26 @@ void write_out(Echo* echo, const char* bytes, std::size_t length) {
 }
 
 void write_piece(Echo* echo) {
-  write_out(echo, echo->piece.get(), echo->used);
-  echo->used = 0;
+  char* const piece = echo->piece.get();
+  if (piece == nullptr) return;
+  write_out(echo, piece, static_cast<std::size_t>(echo->at - piece));
+  echo->at = piece;
+  if (echo->stopped) echo->quick_end = piece;
 }
 
 }  // namespace
 
-Echo start_echo(std::FILE* out) { return Echo{out, false, false, 0, 0, nullptr}; }
+Echo start_echo(std::FILE* out) { return Echo{out, false, false, nullptr, nullptr, nullptr}; }
 
 void echo_name_past_piece(Echo* echo, std::string_view name) {
   if (echo->stopped) return;
-  if (echo->piece == nullptr) echo->piece.reset(new char[echo_piece_size]);
+  if (echo->piece == nullptr) {
+    echo->piece.reset(new char[echo_piece_size]);
+    echo->at = echo->quick_end = echo->piece.get();
+  }
+  char* const piece = echo->piece.get();
   const std::size_t length = name.size();
-  if (length + 1 > echo_piece_size - echo->used) {
+  if (length + 1 > echo_piece_size - static_cast<std::size_t>(echo->at - piece)) {
     write_piece(echo);
     if (echo->stopped) return;
   }
@@ -52,21 +59,21 @@ void echo_name_past_piece(Echo* echo, std::string_view name) {
     write_out(echo, "\n", 1);
     return;
   }
-  std::memcpy(echo->piece.get() + echo->used, name.data(), length);
-  echo->piece[echo->used + length] = '\n';
-  echo->used += length + 1;
+  std::memcpy(echo->at, name.data(), length);
+  echo->at[length] = '\n';
+  echo->at += length + 1;
   // Short of the piece's end by the chunks' reach past a name.
-  const std::size_t room = echo_piece_size - echo->used;
-  echo->quick_room = room > 2 * copy_chunk ? room - 2 * copy_chunk : 0;
+  const std::size_t room = echo_piece_size - static_cast<std::size_t>(echo->at - piece);
+  echo->quick_end = room > 2 * copy_chunk ? piece + echo_piece_size - 2 * copy_chunk : echo->at;
 }
 
 bool finish_echo(Echo* echo) {
-  echo->quick_room = 0;
   write_piece(echo);
   clear_write_failure();
   if (!echo->stopped && std::fflush(echo->out) != 0) stop_echo(echo);
   // The piece's pages are touched already: the warnings' tables and the
   // class text's buffer, allocated next, may take them rather than fresh ones.
   echo->piece.reset();
+  echo->at = echo->quick_end = nullptr;
   return !echo->failed;
 }

@@ -12,17 +12,21 @@
 // Names are gathered into pieces of this size and each piece is written with
 // one call: a C library that writes every call through at once (as on a
 // character device) then costs one system call per piece, not per name.
-constexpr std::size_t echo_piece_size = 1 << 16;
+// Four pages: a piece that is written and filled again touches no more, so a
+// folder of thousands of names costs a few more calls but a dozen fewer
+// fresh pages, and the pages the search frees are left for the class text.
+constexpr std::size_t echo_piece_size = 1 << 14;
 
 struct Echo {
   std::FILE* out;
   bool stopped;   // nothing more is written: the reader left or a write failed
   bool failed;    // a write failed for another reason than a closed pipe
-  std::size_t used;  // bytes waiting in `piece`
-  // What echo_name may put in the piece with no other check: the piece's
-  // room less the chunks' reach past a name, none before the first name or
-  // once the echo stopped.
-  std::size_t quick_room;
+  char* at;  // where the next name goes in `piece`; none before the first name
+  // A name of fewer bytes than quick_end - at goes in with no other check:
+  // the piece's end less the chunks' reach past a name, `at` itself before
+  // the first name or once the echo stopped. Two pointers, so that a name
+  // costs one comparison and one store.
+  char* quick_end;
   // echo_piece_size bytes, made at the first name and released by
   // finish_echo: on the heap, since a stack may hold less than a piece
   // (ulimit -s 64).
@@ -44,12 +48,11 @@ void echo_name_past_piece(Echo* echo, std::string_view name);
 // copied in chunks where the piece has room for their reach.
 inline void echo_name(Echo* echo, std::string_view name, std::size_t readable) {
   const std::size_t length = name.size();
-  if (length < echo->quick_room && chunked_size(length) <= readable) {
-    char* const at = echo->piece.get() + echo->used;
+  char* const at = echo->at;
+  if (length < static_cast<std::size_t>(echo->quick_end - at) && chunked_size(length) <= readable) {
     copy_in_chunks(at, name.data(), length);
     at[length] = '\n';
-    echo->used += length + 1;
-    echo->quick_room -= length + 1;
+    echo->at = at + length + 1;
     return;
   }
   echo_name_past_piece(echo, name);

@@ -100,6 +100,28 @@ TEST_F(DirectoryStreamTest, AnErrorBeforeTheEndEndsTheStreamAndIsKept) {
   EXPECT_EQ(script.live_handles, 0);
 }
 
+// The scan's loop reads every entry after the first without the look for a
+// waiting one: the same entries, the same end, the same error kept.
+TEST_F(DirectoryStreamTest, TheReadAfterAnEntryListsAlike) {
+  script.entries = {".", "..", "a.png", "b.mp3"};
+  script.end_error = 59;
+  DirectoryStream* stream = open_directory("data");
+  ASSERT_NE(stream, nullptr);
+  std::vector<std::string> names;
+  for (DirectoryEntry* entry = read_directory(stream); entry != nullptr; entry = read_directory_after_entry(stream)) {
+    names.emplace_back(entry->name, entry->length);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "a.png", "b.mp3"}));
+  EXPECT_EQ(script.next_calls, 4);
+  EXPECT_EQ(stream->read_error, 59u);
+  EXPECT_EQ(script.close_calls, 1);
+  EXPECT_EQ(read_directory(stream), nullptr);
+  EXPECT_EQ(script.next_calls, 4) << "a spent stream makes no platform call";
+  close_directory(stream);
+  EXPECT_EQ(script.close_calls, 1);
+  EXPECT_EQ(script.live_handles, 0);
+}
+
 TEST_F(DirectoryStreamTest, ClosingEarlyEndsTheSearchOnce) {
   script.entries = {".", "..", "a.png", "b.mp3"};
   for (int reads = 0; reads <= 2; ++reads) {
