@@ -1,7 +1,3 @@
-// _CRT_RAND_S before any header: it makes <stdlib.h> declare rand_s.
-#define _CRT_RAND_S
-#include <stdlib.h>
-
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -62,9 +58,12 @@ void watch_console() {
   SetConsoleCtrlHandler(remove_pending, TRUE);
 }
 
+// The process id already sets the name apart from every live run's, and the
+// file is created exclusively, a taken name tried again: the bits need only
+// differ from one try to the next. The clock's do, and reading it loads no
+// DLL, where rand_s loads advapi32 and what it needs (three DLLs, a tenth of
+// a run's time under Wine).
 std::uint64_t random_bits() {
-  unsigned int high = 0, low = 0;
-  if (rand_s(&high) == 0 && rand_s(&low) == 0) return (std::uint64_t{high} << 32) | low;
   LARGE_INTEGER now{};
   QueryPerformanceCounter(&now);
   return static_cast<std::uint64_t>(now.QuadPart) * 0x9E3779B97F4A7C15u;
