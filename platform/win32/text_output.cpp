@@ -29,8 +29,10 @@ bool is_console(std::FILE* stream) {
 // the one the names come in (UTF-8 with the manifest): it gets the text as
 // UTF-16, converted from the process's ANSI code page, the names' code.
 bool write_text(std::FILE* stream, const char* text, std::size_t length) {
-  if (!is_console(stream)) return std::fwrite(text, 1, length, stream) == length;
+  // Nothing to write needs no console asked about: the warnings are flushed
+  // at the end of every run, most often with none waiting.
   if (length == 0) return true;
+  if (!is_console(stream)) return std::fwrite(text, 1, length, stream) == length;
   // What the stream still holds goes first, so that nothing comes out of order.
   if (std::fflush(stream) != 0 || length > INT_MAX / 2) return false;
   const int size = static_cast<int>(length);
