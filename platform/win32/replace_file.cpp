@@ -93,22 +93,19 @@ bool fail(ReplacementFile* file, std::string* why, DWORD code) {
 
 DWORD attributes_of(const std::string& path) { return GetFileAttributesA(path.c_str()); }
 
-bool is_folder(const std::string& path) {
-  const DWORD attributes = attributes_of(path);
+// What `attributes_of` gave: INVALID_FILE_ATTRIBUTES for a path that names nothing.
+bool is_folder(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool is_plain_file(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 // A plain file that Windows would not let anyone write: replacing it would
 // undo its protection, and waiting would not change it.
-bool is_read_only_file(const std::string& path) {
-  const DWORD attributes = attributes_of(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-         (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-}
-
-bool is_plain_file(const std::string& path) {
-  const DWORD attributes = attributes_of(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+bool is_read_only_file(DWORD attributes) {
+  return is_plain_file(attributes) && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 // What another program's open handle gives a move over the file: a sharing
@@ -119,7 +116,9 @@ bool is_plain_file(const std::string& path) {
 // denied, and with neither it succeeds.
 bool held_elsewhere(DWORD code, const std::string& target) {
   if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return true;
-  if (code != ERROR_ACCESS_DENIED || !is_plain_file(target) || is_read_only_file(target)) return false;
+  if (code != ERROR_ACCESS_DENIED) return false;
+  const DWORD attributes = attributes_of(target);
+  if (!is_plain_file(attributes) || is_read_only_file(attributes)) return false;
   HANDLE alone = CreateFileA(target.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (alone == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
   CloseHandle(alone);
@@ -156,12 +155,14 @@ ReplacementFile* begin_replacement(const char* target, std::string* why) {
       new ReplacementFile{INVALID_HANDLE_VALUE, std::string(), target, std::unique_ptr<char[]>(new char[text_room])});
   ReplacementFile* const file = owned.get();
   watch_console();
-  if (is_read_only_file(file->target_path)) {
+  // One look at the target tells both of what is never replaced.
+  const DWORD attributes = attributes_of(file->target_path);
+  if (is_read_only_file(attributes)) {
     *why = system_error_text(ERROR_ACCESS_DENIED);
     return nullptr;
   }
   // A move over a folder is refused as access denied: told as on POSIX.
-  if (is_folder(file->target_path)) {
+  if (is_folder(attributes)) {
     *why = errno_text(EISDIR);
     return nullptr;
   }
@@ -221,7 +222,7 @@ bool commit(ReplacementFile* file, std::string* why) {
   const DWORD started = GetTickCount();
   while (!MoveFileExA(file->temporary_path.c_str(), file->target_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     const DWORD code = GetLastError();
-    if (code == ERROR_ACCESS_DENIED && is_folder(file->target_path)) {
+    if (code == ERROR_ACCESS_DENIED && is_folder(attributes_of(file->target_path))) {
       return fail_with(file, why, errno_text(EISDIR));
     }
     if (!held_elsewhere(code, file->target_path)) return fail(file, why, code);
