@@ -16,9 +16,13 @@ bool is_console(std::FILE* stream) {
   static int known[3] = {-1, -1, -1};  // -1 not asked yet, else 0 or 1
   const int fd = _fileno(stream);
   if (fd >= 0 && fd < 3 && known[fd] >= 0) return known[fd] != 0;
+  // The C library asked what the handle is when the program started: a file
+  // or a pipe is no console, and only a character device (a console or NUL)
+  // is asked about again, a round trip to the Wine server.
   DWORD mode;
   HANDLE handle = handle_of(stream);
-  const bool console = handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+  const bool console =
+      _isatty(fd) != 0 && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
   if (fd >= 0 && fd < 3) known[fd] = console ? 1 : 0;
   return console;
 }
