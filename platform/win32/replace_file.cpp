@@ -11,6 +11,7 @@
 #include "replacement_file.h"
 #include "system.h"
 #include "temporary_files.h"
+#include "text_with_crlf.h"
 
 namespace {
 
@@ -129,25 +130,6 @@ bool held_elsewhere(DWORD code, const std::string& target) {
 // the class writer hands over 64 KiB at a time, which at most doubles.
 constexpr std::size_t text_room = std::size_t{1} << 17;
 
-// Writes all of `length` bytes. A full disk cuts a write short before it
-// fails one (Wine does so), and a write cut short says nothing of why: the
-// rest is written until a write fails and gives its own reason.
-bool write_whole(HANDLE handle, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const DWORD part = static_cast<DWORD>(length < (1u << 30) ? length : (1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(handle, bytes, part, &written, nullptr)) return false;
-    if (written == 0) {
-      // Nothing written and no reason given: never a loop without end.
-      SetLastError(ERROR_WRITE_FAULT);
-      return false;
-    }
-    bytes += written;
-    length -= written;
-  }
-  return true;
-}
-
 }  // namespace
 
 ReplacementFile* begin_replacement(const char* target, std::string* why) {
@@ -185,30 +167,7 @@ ReplacementFile* begin_replacement(const char* target, std::string* why) {
 }
 
 bool write_replacement(ReplacementFile* file, const char* bytes, std::size_t length) {
-  // As a text-mode stream writes it: each line feed as CR LF.
-  char* const text = file->text.get();
-  std::size_t used = 0;
-  while (length > 0) {
-    if (text_room - used < 3) {
-      if (!write_whole(file->handle, text, used)) return false;
-      used = 0;
-    }
-    // Up to the next line feed, leaving room for it as CR LF.
-    const std::size_t room = std::min(length, text_room - used - 2);
-    const char* const line_feed = static_cast<const char*>(std::memchr(bytes, '\n', room));
-    const std::size_t run = line_feed != nullptr ? static_cast<std::size_t>(line_feed - bytes) : room;
-    std::memcpy(text + used, bytes, run);
-    used += run;
-    bytes += run;
-    length -= run;
-    if (line_feed != nullptr) {
-      text[used++] = '\r';
-      text[used++] = '\n';
-      ++bytes;
-      --length;
-    }
-  }
-  return write_whole(file->handle, text, used);
+  return write_with_crlf(file->handle, bytes, length, file->text.get(), text_room);
 }
 
 namespace {
