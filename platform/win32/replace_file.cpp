@@ -1,7 +1,3 @@
-// _CRT_RAND_S before any header: it makes <stdlib.h> declare rand_s.
-#define _CRT_RAND_S
-#include <stdlib.h>
-
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -15,6 +11,7 @@
 #include "replacement_file.h"
 #include "system.h"
 #include "temporary_files.h"
+#include "text_with_crlf.h"
 
 namespace {
 
@@ -62,9 +59,12 @@ void watch_console() {
   SetConsoleCtrlHandler(remove_pending, TRUE);
 }
 
+// The process id already sets the name apart from every live run's, and the
+// file is created exclusively, a taken name tried again: the bits need only
+// differ from one try to the next. The clock's do, and reading it loads no
+// DLL, where rand_s loads advapi32 and what it needs (three DLLs, a tenth of
+// a run's time under Wine).
 std::uint64_t random_bits() {
-  unsigned int high = 0, low = 0;
-  if (rand_s(&high) == 0 && rand_s(&low) == 0) return (std::uint64_t{high} << 32) | low;
   LARGE_INTEGER now{};
   QueryPerformanceCounter(&now);
   return static_cast<std::uint64_t>(now.QuadPart) * 0x9E3779B97F4A7C15u;
@@ -94,22 +94,19 @@ bool fail(ReplacementFile* file, std::string* why, DWORD code) {
 
 DWORD attributes_of(const std::string& path) { return GetFileAttributesA(path.c_str()); }
 
-bool is_folder(const std::string& path) {
-  const DWORD attributes = attributes_of(path);
+// What `attributes_of` gave: INVALID_FILE_ATTRIBUTES for a path that names nothing.
+bool is_folder(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool is_plain_file(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 // A plain file that Windows would not let anyone write: replacing it would
 // undo its protection, and waiting would not change it.
-bool is_read_only_file(const std::string& path) {
-  const DWORD attributes = attributes_of(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-         (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-}
-
-bool is_plain_file(const std::string& path) {
-  const DWORD attributes = attributes_of(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+bool is_read_only_file(DWORD attributes) {
+  return is_plain_file(attributes) && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 // What another program's open handle gives a move over the file: a sharing
@@ -120,7 +117,9 @@ bool is_plain_file(const std::string& path) {
 // denied, and with neither it succeeds.
 bool held_elsewhere(DWORD code, const std::string& target) {
   if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return true;
-  if (code != ERROR_ACCESS_DENIED || !is_plain_file(target) || is_read_only_file(target)) return false;
+  if (code != ERROR_ACCESS_DENIED) return false;
+  const DWORD attributes = attributes_of(target);
+  if (!is_plain_file(attributes) || is_read_only_file(attributes)) return false;
   HANDLE alone = CreateFileA(target.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (alone == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
   CloseHandle(alone);
@@ -131,25 +130,6 @@ bool held_elsewhere(DWORD code, const std::string& target) {
 // the class writer hands over 64 KiB at a time, which at most doubles.
 constexpr std::size_t text_room = std::size_t{1} << 17;
 
-// Writes all of `length` bytes. A full disk cuts a write short before it
-// fails one (Wine does so), and a write cut short says nothing of why: the
-// rest is written until a write fails and gives its own reason.
-bool write_whole(HANDLE handle, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const DWORD part = static_cast<DWORD>(length < (1u << 30) ? length : (1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(handle, bytes, part, &written, nullptr)) return false;
-    if (written == 0) {
-      // Nothing written and no reason given: never a loop without end.
-      SetLastError(ERROR_WRITE_FAULT);
-      return false;
-    }
-    bytes += written;
-    length -= written;
-  }
-  return true;
-}
-
 }  // namespace
 
 ReplacementFile* begin_replacement(const char* target, std::string* why) {
@@ -157,12 +137,14 @@ ReplacementFile* begin_replacement(const char* target, std::string* why) {
       new ReplacementFile{INVALID_HANDLE_VALUE, std::string(), target, std::unique_ptr<char[]>(new char[text_room])});
   ReplacementFile* const file = owned.get();
   watch_console();
-  if (is_read_only_file(file->target_path)) {
+  // One look at the target tells both of what is never replaced.
+  const DWORD attributes = attributes_of(file->target_path);
+  if (is_read_only_file(attributes)) {
     *why = system_error_text(ERROR_ACCESS_DENIED);
     return nullptr;
   }
   // A move over a folder is refused as access denied: told as on POSIX.
-  if (is_folder(file->target_path)) {
+  if (is_folder(attributes)) {
     *why = errno_text(EISDIR);
     return nullptr;
   }
@@ -185,30 +167,7 @@ ReplacementFile* begin_replacement(const char* target, std::string* why) {
 }
 
 bool write_replacement(ReplacementFile* file, const char* bytes, std::size_t length) {
-  // As a text-mode stream writes it: each line feed as CR LF.
-  char* const text = file->text.get();
-  std::size_t used = 0;
-  while (length > 0) {
-    if (text_room - used < 3) {
-      if (!write_whole(file->handle, text, used)) return false;
-      used = 0;
-    }
-    // Up to the next line feed, leaving room for it as CR LF.
-    const std::size_t room = std::min(length, text_room - used - 2);
-    const char* const line_feed = static_cast<const char*>(std::memchr(bytes, '\n', room));
-    const std::size_t run = line_feed != nullptr ? static_cast<std::size_t>(line_feed - bytes) : room;
-    std::memcpy(text + used, bytes, run);
-    used += run;
-    bytes += run;
-    length -= run;
-    if (line_feed != nullptr) {
-      text[used++] = '\r';
-      text[used++] = '\n';
-      ++bytes;
-      --length;
-    }
-  }
-  return write_whole(file->handle, text, used);
+  return write_with_crlf(file->handle, bytes, length, file->text.get(), text_room);
 }
 
 namespace {
@@ -222,7 +181,7 @@ bool commit(ReplacementFile* file, std::string* why) {
   const DWORD started = GetTickCount();
   while (!MoveFileExA(file->temporary_path.c_str(), file->target_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     const DWORD code = GetLastError();
-    if (code == ERROR_ACCESS_DENIED && is_folder(file->target_path)) {
+    if (code == ERROR_ACCESS_DENIED && is_folder(attributes_of(file->target_path))) {
       return fail_with(file, why, errno_text(EISDIR));
     }
     if (!held_elsewhere(code, file->target_path)) return fail(file, why, code);
