@@ -120,7 +120,11 @@ template <bool padded>
   return static_cast<std::size_t>(out - form);
 }
 
-#if !defined(__SSE2__)
+#if defined(__SSE2__)
+// From byte 16 - n on, a mask of 16 bytes that keeps the first n.
+alignas(16) constexpr unsigned char first_bytes_kept[2 * folded_key_size] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+#else
 // The bytes of a word's bytes of 0x80 and above, as bit i for byte i.
 unsigned high_byte_bits(std::uint64_t high) {
   return static_cast<unsigned>(((high >> 7) * 0x0102040810204080u) >> 56);
@@ -166,9 +170,9 @@ void write_folded_key(const char* name, std::size_t length, unsigned char* key) 
   // above as below every byte of ASCII.
   const __m128i loaded = length >= word_size ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(name))
                                              : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(name));
-  const char kept = static_cast<char>(length < folded_key_size ? length : folded_key_size);
+  const std::size_t kept = length < folded_key_size ? length : folded_key_size;
   const __m128i bytes = _mm_and_si128(
-      loaded, _mm_cmpgt_epi8(_mm_set1_epi8(kept), _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)));
+      loaded, _mm_loadu_si128(reinterpret_cast<const __m128i*>(first_bytes_kept + folded_key_size - kept)));
   const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
                                       _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1)));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(key), _mm_sub_epi8(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20))));
@@ -204,19 +208,24 @@ void write_folded_key(const char* name, std::size_t length, unsigned char* key) 
   // them: it looks their next bytes up as though they were, and a byte
   // that gives a longer character or none is the fold's to take.
   const unsigned continued = leads << 1 | long_leads << 2;
-  for (unsigned rest = leads; rest != 0; rest &= rest - 1) {
-    const std::size_t at = static_cast<std::size_t>(__builtin_ctz(rest));
+  for (std::uint64_t rest = leads; rest != 0; rest &= rest - 1) {
+    const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(rest));
     // Byte `at` is the name's, so the byte after it may be read.
     const unsigned byte = static_cast<unsigned char>(name[at]);
-    const unsigned code = (byte & 0x1Fu) << 6 | (static_cast<unsigned char>(name[at + 1]) & 0x3Fu);
-    if (byte - 0xC2 <= 0xDF - 0xC2) {
-      const std::uint16_t upper = upcase_two_byte_forms[code - 0x80];
+    const unsigned low = static_cast<unsigned char>(name[at + 1]) & 0x3Fu;
+    // The table's row of a lead of two bytes, from 0xC2 (0xC0 and 0xC1
+    // would give a character below U+0080, not UTF-8); large for the rest.
+    const unsigned row = byte - 0xC2;
+    if (row <= 0xDF - 0xC2) {
+      const std::uint16_t upper = upcase_two_byte_forms[row << 6 | low];
       if (upper == 0) return fold_key_from(name, length, checked_up_to(continuations, continued, at), key);
       const std::uint16_t in_order = little_endian_machine ? upper : static_cast<std::uint16_t>(upper << 8 | upper >> 8);
       std::memcpy(key + at, &in_order, sizeof in_order);
-    } else if ((byte & 0xF0) != 0xE0 || (caseless_three_byte_groups[code >> 6 & 0xF] >> (code & 0x3F) & 1) == 0) {
-      // 0xC0 and 0xC1 would give a character below U+0080, not UTF-8.
-      return fold_key_from(name, length, checked_up_to(continuations, continued, at), key);
+    } else {
+      const unsigned group = (byte & 0x0Fu) << 6 | low;
+      if ((byte & 0xF0) != 0xE0 || (caseless_three_byte_groups[group / 64] >> (group % 64) & 1) == 0) {
+        return fold_key_from(name, length, checked_up_to(continuations, continued, at), key);
+      }
     }
   }
   // Past byte 15, the continuation bytes of a character the key ends in.
