@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ascii_case.h"
 #include "byte_words.h"
 #include "upcase_table.h"
@@ -52,13 +56,15 @@ struct Decoded {
 // NUL and seven readable bytes more: the looks ahead need not check its
 // length, for the NUL stops them as a byte that is not the one sought.
 // Inline in each entry point, so that one with a fixed size folds with it.
+// From byte `at` of the name, where a character begins, whose form begins
+// at `out`.
 template <bool padded>
 [[gnu::always_inline]] inline std::size_t fold(const char* name, std::size_t length, std::size_t wanted,
-                                               unsigned char* form, std::size_t word_room) {
-  unsigned char* out = form;
+                                               unsigned char* form, std::size_t word_room, std::size_t at = 0,
+                                               unsigned char* out = nullptr) {
+  if (out == nullptr) out = form;
   unsigned char* const enough = form + wanted;
   unsigned char* const words_end = enough + word_room;  // where eight bytes at once must end
-  std::size_t at = 0;
   while (out < enough && at < length) {
     // A byte of ASCII is a unit whose upper case the table gives as a-z
     // made A-Z: no decoding, no table, for the ASCII in most names, and
@@ -114,6 +120,31 @@ template <bool padded>
   return static_cast<std::size_t>(out - form);
 }
 
+#if defined(__SSE2__)
+// From byte 16 - n on, a mask of 16 bytes that keeps the first n.
+alignas(16) constexpr unsigned char first_bytes_kept[2 * folded_key_size] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+#else
+// The bytes of a word's bytes of 0x80 and above, as bit i for byte i.
+unsigned high_byte_bits(std::uint64_t high) {
+  return static_cast<unsigned>(((high >> 7) * 0x0102040810204080u) >> 56);
+}
+#endif
+
+// Where the fold must take over from the quick way of the key (below),
+// which cannot take the character at byte `at`: there, where the bytes
+// before it are what the leads before it call for, else from the start.
+std::size_t checked_up_to(unsigned continuations, unsigned continued, std::size_t at) {
+  return ((continuations ^ continued) & ((2u << at) - 1)) == 0 ? at : 0;
+}
+
+// Past the first byte that breaks the quick way, the fold above takes over
+// there, and NULs fill the key past the form's end.
+[[gnu::noinline]] void fold_key_from(const char* name, std::size_t length, std::size_t at, unsigned char* key) {
+  const std::size_t size = fold<true>(name, length, folded_key_size, key, folded_key_room - folded_key_size, at, key + at);
+  if (size < folded_key_size) std::memset(key + size, 0, folded_key_size - size);
+}
+
 }  // namespace
 
 std::size_t write_folded_form(const char* name, std::size_t length, std::size_t wanted, unsigned char* form,
@@ -126,6 +157,81 @@ std::size_t write_padded_folded_form(const char* name, std::size_t length, std::
   return fold<true>(name, length, wanted, form, word_room);
 }
 
-std::size_t write_padded_folded_key(const char* name, std::size_t length, unsigned char* form) {
-  return fold<true>(name, length, folded_key_size, form, folded_key_room - folded_key_size);
+void write_folded_key(const char* name, std::size_t length, unsigned char* key) {
+  // The first 16 bytes read as two words (NULs pad a shorter name to them),
+  // ASCII upper-cased in place. A character of two bytes whose upper case
+  // takes two bytes, and one of three bytes without case, keep the name's
+  // length: while only these come, the form's bytes lie where the name's do,
+  // and each such character costs one look in a table, or none, with no
+  // loop over the bytes between.
+  // Bytes past the name's NUL may be another name's: they are dropped.
+#if defined(__SSE2__)
+  // The 16 bytes at once: the signed comparisons see bytes of 0x80 and
+  // above as below every byte of ASCII.
+  const __m128i loaded = length >= word_size ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(name))
+                                             : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(name));
+  const std::size_t kept = length < folded_key_size ? length : folded_key_size;
+  const __m128i bytes = _mm_and_si128(
+      loaded, _mm_loadu_si128(reinterpret_cast<const __m128i*>(first_bytes_kept + folded_key_size - kept)));
+  const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
+                                      _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(key), _mm_sub_epi8(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20))));
+  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+  if (high == 0) return;
+  // Continuation bytes (10xxxxxx) are those below 0xC0, leads the rest;
+  // leads from 0xE0 on call for two.
+  const unsigned continuations =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xC0)))));
+  const unsigned leads = high & ~continuations;
+  const unsigned long_leads =
+      leads & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xDF)))));
+#else
+  std::uint64_t first = load_little_endian_word(name);
+  std::uint64_t second = length >= word_size ? load_little_endian_word(name + word_size) : 0;
+  if (length < word_size) {
+    first &= (std::uint64_t{1} << (8 * length)) - 1;
+  } else if (length < 2 * word_size) {
+    second &= (std::uint64_t{1} << (8 * (length - word_size))) - 1;
+  }
+  store_little_endian_word(key, ascii_upper_word(first));
+  store_little_endian_word(key + word_size, ascii_upper_word(second));
+  const std::uint64_t high_first = first & (0x80 * ones), high_second = second & (0x80 * ones);
+  if ((high_first | high_second) == 0) return;
+  // Leads (11xxxxxx) and continuation bytes (10xxxxxx), bit i for byte i;
+  // leads from 0xE0 on call for two.
+  const unsigned leads = high_byte_bits(high_first & first << 1) | high_byte_bits(high_second & second << 1) << 8;
+  const unsigned continuations = (high_byte_bits(high_first) | high_byte_bits(high_second) << 8) & ~leads;
+  const unsigned long_leads =
+      high_byte_bits(high_first & first << 1 & first << 2) | high_byte_bits(high_second & second << 1 & second << 2) << 8;
+#endif
+  // The continuation bytes the leads call for, as the loop below takes
+  // them: it looks their next bytes up as though they were, and a byte
+  // that gives a longer character or none is the fold's to take.
+  const unsigned continued = leads << 1 | long_leads << 2;
+  for (std::uint64_t rest = leads; rest != 0; rest &= rest - 1) {
+    const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(rest));
+    // Byte `at` is the name's, so the byte after it may be read.
+    const unsigned byte = static_cast<unsigned char>(name[at]);
+    const unsigned low = static_cast<unsigned char>(name[at + 1]) & 0x3Fu;
+    // The table's row of a lead of two bytes, from 0xC2 (0xC0 and 0xC1
+    // would give a character below U+0080, not UTF-8); large for the rest.
+    const unsigned row = byte - 0xC2;
+    if (row <= 0xDF - 0xC2) {
+      const std::uint16_t upper = upcase_two_byte_forms[row << 6 | low];
+      if (upper == 0) return fold_key_from(name, length, checked_up_to(continuations, continued, at), key);
+      const std::uint16_t in_order = little_endian_machine ? upper : static_cast<std::uint16_t>(upper << 8 | upper >> 8);
+      std::memcpy(key + at, &in_order, sizeof in_order);
+    } else {
+      const unsigned group = (byte & 0x0Fu) << 6 | low;
+      if ((byte & 0xF0) != 0xE0 || (caseless_three_byte_groups[group / 64] >> (group % 64) & 1) == 0) {
+        return fold_key_from(name, length, checked_up_to(continuations, continued, at), key);
+      }
+    }
+  }
+  // Past byte 15, the continuation bytes of a character the key ends in.
+  const auto continues = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; };
+  if (((continuations ^ continued) & 0xFFFFu) != 0 || (continued >> 16 & 1 && !continues(name[16])) ||
+      (continued >> 17 & 1 && !continues(name[17]))) {
+    fold_key_from(name, length, 0, key);
+  }
 }

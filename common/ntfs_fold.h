@@ -65,9 +65,10 @@ std::size_t write_padded_folded_form(const char* name, std::size_t length, std::
                                      std::size_t word_room = 0);
 
 // The first folded_key_size bytes of such a padded name's form, as the
-// sort's keys hold them: write_padded_folded_form with that many wanted and
-// room for eight bytes of ASCII past them, in a form of folded_key_room
-// bytes. The sizes are fixed, which makes this fold the quicker.
+// sort's keys hold them, NULs past the form's end: the bytes
+// write_padded_folded_form gives with that many wanted. `key` has room for
+// folded_key_room bytes, and those past the key's may be overwritten. The
+// size is fixed, which makes this fold the quicker.
 constexpr std::size_t folded_key_size = 16;
 constexpr std::size_t folded_key_room = folded_key_size + 8;
-std::size_t write_padded_folded_key(const char* name, std::size_t length, unsigned char* form);
+void write_folded_key(const char* name, std::size_t length, unsigned char* key);

@@ -312,23 +312,14 @@ void start_block(NameBlocks* blocks, std::size_t size) {
 }
 
 // The record of a name with a byte outside ASCII, kept at `bytes`: its key
-// holds the first 16 bytes of its folded form, padded with NULs. The form
-// has room for eight bytes of ASCII at once up to its last byte.
+// holds the first 16 bytes of its folded form, padded with NULs.
 [[gnu::noinline]] void keep_outside_ascii(const char* bytes, std::size_t offset, std::size_t length,
                                           SortableName* record) {
-  constexpr std::size_t key_size = 2 * word_size;
-  static_assert(folded_key_size == key_size, "the fold writes a key's bytes");
-  unsigned char form[folded_key_room] = {};
-  const std::size_t size = write_padded_folded_key(bytes, length, form);
-  std::uint64_t first = load_big_endian_word(reinterpret_cast<const char*>(form));
-  std::uint64_t second = load_big_endian_word(reinterpret_cast<const char*>(form + word_size));
-  // Bytes past the form's end that eight at once left there are not the key's.
-  if (size <= word_size) {
-    second = 0;
-    if (size < word_size) first = size == 0 ? 0 : first & ~std::uint64_t{0} << (8 * (word_size - size));
-  } else if (size < key_size) {
-    second &= ~std::uint64_t{0} << (8 * (key_size - size));
-  }
+  static_assert(folded_key_size == 2 * word_size, "the fold writes a key's bytes");
+  unsigned char key[folded_key_room];
+  write_folded_key(bytes, length, key);
+  const std::uint64_t first = load_big_endian_word(reinterpret_cast<const char*>(key));
+  const std::uint64_t second = load_big_endian_word(reinterpret_cast<const char*>(key + word_size));
   *record = SortableName{{first, second}, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), 0};
 }
 

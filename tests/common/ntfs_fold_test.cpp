@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,24 @@ std::string padded_folded(const std::string& name) {
   unsigned char form[3 * 64 + 3];
   const std::size_t size = write_padded_folded_form(padded.data(), name.size(), sizeof form - 2, form);
   return std::string(reinterpret_cast<const char*>(form), size);
+}
+
+// The key as the sort makes it, of a name kept with its padding: one NUL,
+// then bytes that another name might hold, which must not count.
+std::string key_of(const std::string& name) {
+  const std::string padded = name + std::string(1, '\0') + "\x80\xbf\xc3\xa9" "A\xe6\xb0";
+  unsigned char key[folded_key_room];
+  write_folded_key(padded.data(), name.size(), key);
+  return std::string(reinterpret_cast<const char*>(key), folded_key_size);
+}
+
+// The key as the fold gives it: the form's first 16 bytes, NULs past it.
+std::string key_by_fold(const std::string& name) {
+  const std::string padded = name + std::string(1, '\0') + "\x80\xbf\xc3\xa9" "A\xe6\xb0";
+  unsigned char form[folded_key_room];
+  const std::size_t size = write_padded_folded_form(padded.data(), name.size(), folded_key_size, form);
+  std::string key(reinterpret_cast<const char*>(form), std::min(size, folded_key_size));
+  return key + std::string(folded_key_size - key.size(), '\0');
 }
 
 // The form as the rule states it: the name's units through the table, each
@@ -122,6 +141,66 @@ TEST(NtfsFold, MixedNamesFoldEveryCharacter) {
       {"x\xe9y", "X\xed\xb3\xa9Y"},                       // a byte that is not UTF-8: 0xDC00 + 0xE9
   };
   for (const Case& c : cases) EXPECT_EQ(folded(c.name), c.form) << c.name;
+}
+
+// The key's quick way keeps the form where the name's bytes lie and gives
+// way to the fold at any character that would move it: each character of
+// the plane, at each place of the key, after ASCII or after characters of
+// two bytes, gives the fold's key.
+TEST(NtfsFoldKey, EveryCharacterAtEveryPlaceGivesTheFoldsKey) {
+  const std::string two_bytes = "\xc3\xa9";  // é
+  for (unsigned code_point = 1; code_point < 0x10000; ++code_point) {
+    const std::string character = three_bytes_at_most(code_point);
+    for (std::size_t place = 0; place <= folded_key_size; ++place) {
+      std::string paired;
+      for (std::size_t i = 0; i + 2 <= place; i += 2) paired += two_bytes;
+      if (place % 2 != 0) paired += "a";
+      for (const std::string& before : {std::string(place, 'a'), paired}) {
+        for (const std::string& name : {before + character, before + character + "b" + two_bytes + "cdefghijklmnop"}) {
+          ASSERT_EQ(key_of(name), key_by_fold(name)) << std::hex << code_point << " at " << std::dec << place;
+        }
+      }
+    }
+  }
+}
+
+// Bytes that are not UTF-8 about the key's end and the name's end.
+TEST(NtfsFoldKey, BytesThatAreNotUtf8GiveTheFoldsKey) {
+  for (unsigned lead = 0x80; lead < 0x100; ++lead) {
+    for (unsigned second = 1; second < 0x100; ++second) {
+      const std::string two{static_cast<char>(lead), static_cast<char>(second)};
+      for (const std::size_t place : {0, 1, 7, 13, 14, 15, 16}) {
+        const std::string before(place, 'x');
+        for (const std::string& name : {before + two, before + two + "\x80", before + "\xc3\xa9" + two + "\x80\x80"}) {
+          ASSERT_EQ(key_of(name), key_by_fold(name)) << std::hex << lead << " " << second << " at " << std::dec << place;
+        }
+      }
+    }
+  }
+}
+
+TEST(NtfsFoldKey, EdgesOfTheQuickWay) {
+  struct Case {
+    std::string name;
+    std::string key;
+  };
+  const std::string nuls(16, '\0');
+  const Case cases[] = {
+      {"", nuls},
+      {"\xc3\xa9", "\xc3\x89" + nuls.substr(2)},                                   // é alone
+      {"abcdefghijklmno\xc3\xa9", "ABCDEFGHIJKLMNO\xc3"},                         // é across byte 16
+      {"abcdefghijklmn\xe6\xb0\xb4", "ABCDEFGHIJKLMN\xe6\xb0"},                  // 水 across byte 16
+      {"abcdefghijklmno\xe6\xb0\xb4", "ABCDEFGHIJKLMNO\xe6"},
+      {"\xc9\x90x", "\xe2\xb1\xafX" + nuls.substr(4)},                              // ɐ: its upper case takes three bytes
+      {"\xd0\xb6\xd1\x83\xd0\xba_\xce\xbd\xce\xb5\xcf\x81", "\xd0\x96\xd0\xa3\xd0\x9a_\xce\x9d\xce\x95\xce\xa1" + nuls.substr(13)},
+      {"\xef\xbd\x81" "bc", "\xef\xbc\xa1" "BC" + nuls.substr(5)},                      // a fullwidth a: three bytes with case
+      {"\xa9" "abc", "\xed\xb2\xa9" "ABC" + nuls.substr(6)},                          // a continuation byte alone first
+      {"abc\xc3", "ABC\xed\xb3\x83" + nuls.substr(6)},                                // a lead the name's end cuts short
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(key_of(c.name), c.key) << c.name;
+    EXPECT_EQ(key_by_fold(c.name), c.key) << c.name;
+  }
 }
 
 TEST(NtfsFold, StopsOnceItHasTheBytesWanted) {
