@@ -432,8 +432,10 @@ std::size_t first_slot(const TableView& table, std::uint64_t hash) {
 // A table this small stays in the cache while the names go in.
 constexpr std::size_t cached_table_slots = std::size_t{1} << 15;
 
-// A run of names outside ASCII is worked out this many at a time.
-constexpr std::uint32_t names_at_once = 16;
+// A run of names outside ASCII is worked out this many at a time: each
+// time costs a return to the loop over names in ASCII, which sets itself
+// up and reads the next name again.
+constexpr std::uint32_t names_at_once = 128;
 
 // Works out into `found` the facts of the names of `list` from `index` on,
 // their hashes made a table's, up to `most` of them (names_at_once at most)
