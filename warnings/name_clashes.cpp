@@ -368,23 +368,22 @@ inline bool ends_in_suffix(const char* name, std::size_t size) {
 [[gnu::always_inline]] inline NameFacts facts_in_ascii(const char* bytes, std::size_t begin, std::size_t end,
                                                        bool* in_ascii) {
   const std::size_t size = end - begin;
-  const char* const name = bytes + begin;
   std::uint64_t hash = size;
   std::uint64_t seen = 0;
-  const char* const name_end = name + size;
-  const char* at = name;
-  for (; name_end - at >= 8; at += 8) {
-    const std::uint64_t word = load_little_endian_word(at);
+  // By offsets in the list, the loop's test one addition and a comparison.
+  std::size_t at = begin;
+  for (; at + 8 <= end; at += 8) {
+    const std::uint64_t word = load_little_endian_word(bytes + at);
     seen |= word;
     hash = mixed(hash, word);
   }
-  if (const auto left = static_cast<std::size_t>(name_end - at)) {
+  if (const std::size_t left = end - at) {
     const std::uint64_t last_word = last_word_of(bytes, end, left);
     seen |= last_word;
     hash = mixed(hash, last_word);
   }
   *in_ascii = (seen & high_bits) == 0;
-  return NameFacts{hash, false, ends_in_suffix(name, size)};
+  return NameFacts{hash, false, ends_in_suffix(bytes + begin, size)};
 }
 
 // Open addressing over a table at most half full. A slot holds id + 1 in
