@@ -500,10 +500,12 @@ std::uint32_t add_plain_names(const NameList& list, std::uint32_t index, std::ui
                               const TableView table) {
   const char* const bytes = list.bytes.items;
   const std::uint32_t* const ends = list.ends.items;
-  const auto count = static_cast<std::uint32_t>(list.ends.count);
+  const std::uint32_t* const ends_end = ends + list.ends.count;
   std::uint32_t begin = index == 0 ? 0 : ends[index - 1];
-  for (; index < count; ++index) {
-    const std::uint32_t end = ends[index];
+  // By the name's end and id + 1 alone, which leaves one more register.
+  const std::uint32_t* at_end = ends + index;
+  for (std::uint32_t id = first_id + index + 1; at_end != ends_end; ++at_end, ++id) {
+    const std::uint32_t end = *at_end;
     bool in_ascii;
     const NameFacts facts = facts_in_ascii(bytes, begin, end, &in_ascii);
     if (!in_ascii || facts.suffixed) break;
@@ -511,10 +513,10 @@ std::uint32_t add_plain_names(const NameList& list, std::uint32_t index, std::ui
     const std::uint32_t tag = static_cast<std::uint32_t>(hash) & ~table.id_mask;
     const std::size_t slot = free_or_tagged_slot(table, first_slot(table, hash), tag);
     if (table.slots[slot] != 0) break;
-    table.slots[slot] = tag | (first_id + index + 1);
+    table.slots[slot] = tag | id;
     begin = end;
   }
-  return index;
+  return static_cast<std::uint32_t>(at_end - ends);
 }
 
 // Calls visit(id, facts) for each name of `list` that add_plain_names
