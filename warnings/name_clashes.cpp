@@ -508,7 +508,9 @@ std::uint32_t add_plain_names(const NameList& list, std::uint32_t index, std::ui
     const std::uint32_t end = *at_end;
     bool in_ascii;
     const NameFacts facts = facts_in_ascii(bytes, begin, end, &in_ascii);
-    if (!in_ascii || facts.suffixed) break;
+    // The ending tested apart from the facts: read from them, it was packed
+    // with their other flag into one register first.
+    if (!in_ascii || ends_in_suffix(bytes + begin, end - begin)) break;
     const std::uint64_t hash = table_hash(facts.hash);
     const std::uint32_t tag = static_cast<std::uint32_t>(hash) & ~table.id_mask;
     const std::size_t slot = free_or_tagged_slot(table, first_slot(table, hash), tag);
