@@ -368,23 +368,22 @@ inline bool ends_in_suffix(const char* name, std::size_t size) {
 [[gnu::always_inline]] inline NameFacts facts_in_ascii(const char* bytes, std::size_t begin, std::size_t end,
                                                        bool* in_ascii) {
   const std::size_t size = end - begin;
-  const char* const name = bytes + begin;
   std::uint64_t hash = size;
   std::uint64_t seen = 0;
-  const char* const name_end = name + size;
-  const char* at = name;
-  for (; name_end - at >= 8; at += 8) {
-    const std::uint64_t word = load_little_endian_word(at);
+  // By offsets in the list, the loop's test one addition and a comparison.
+  std::size_t at = begin;
+  for (; at + 8 <= end; at += 8) {
+    const std::uint64_t word = load_little_endian_word(bytes + at);
     seen |= word;
     hash = mixed(hash, word);
   }
-  if (const auto left = static_cast<std::size_t>(name_end - at)) {
+  if (const std::size_t left = end - at) {
     const std::uint64_t last_word = last_word_of(bytes, end, left);
     seen |= last_word;
     hash = mixed(hash, last_word);
   }
   *in_ascii = (seen & high_bits) == 0;
-  return NameFacts{hash, false, ends_in_suffix(name, size)};
+  return NameFacts{hash, false, ends_in_suffix(bytes + begin, size)};
 }
 
 // Open addressing over a table at most half full. A slot holds id + 1 in
@@ -432,8 +431,10 @@ std::size_t first_slot(const TableView& table, std::uint64_t hash) {
 // A table this small stays in the cache while the names go in.
 constexpr std::size_t cached_table_slots = std::size_t{1} << 15;
 
-// A run of names outside ASCII is worked out this many at a time.
-constexpr std::uint32_t names_at_once = 16;
+// A run of names outside ASCII is worked out this many at a time: each
+// time costs a return to the loop over names in ASCII, which sets itself
+// up and reads the next name again.
+constexpr std::uint32_t names_at_once = 128;
 
 // Works out into `found` the facts of the names of `list` from `index` on,
 // their hashes made a table's, up to `most` of them (names_at_once at most)
@@ -499,21 +500,25 @@ std::uint32_t add_plain_names(const NameList& list, std::uint32_t index, std::ui
                               const TableView table) {
   const char* const bytes = list.bytes.items;
   const std::uint32_t* const ends = list.ends.items;
-  const auto count = static_cast<std::uint32_t>(list.ends.count);
+  const std::uint32_t* const ends_end = ends + list.ends.count;
   std::uint32_t begin = index == 0 ? 0 : ends[index - 1];
-  for (; index < count; ++index) {
-    const std::uint32_t end = ends[index];
+  // By the name's end and id + 1 alone, which leaves one more register.
+  const std::uint32_t* at_end = ends + index;
+  for (std::uint32_t id = first_id + index + 1; at_end != ends_end; ++at_end, ++id) {
+    const std::uint32_t end = *at_end;
     bool in_ascii;
     const NameFacts facts = facts_in_ascii(bytes, begin, end, &in_ascii);
-    if (!in_ascii || facts.suffixed) break;
+    // The ending tested apart from the facts: read from them, it was packed
+    // with their other flag into one register first.
+    if (!in_ascii || ends_in_suffix(bytes + begin, end - begin)) break;
     const std::uint64_t hash = table_hash(facts.hash);
     const std::uint32_t tag = static_cast<std::uint32_t>(hash) & ~table.id_mask;
     const std::size_t slot = free_or_tagged_slot(table, first_slot(table, hash), tag);
     if (table.slots[slot] != 0) break;
-    table.slots[slot] = tag | (first_id + index + 1);
+    table.slots[slot] = tag | id;
     begin = end;
   }
-  return index;
+  return static_cast<std::uint32_t>(at_end - ends);
 }
 
 // Calls visit(id, facts) for each name of `list` that add_plain_names
