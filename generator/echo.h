@@ -12,10 +12,11 @@
 // Names are gathered into pieces of this size and each piece is written with
 // one call: a C library that writes every call through at once (as on a
 // character device) then costs one system call per piece, not per name.
-// Four pages: a piece that is written and filled again touches no more, so a
-// folder of thousands of names costs a few more calls but a dozen fewer
-// fresh pages, and the pages the search frees are left for the class text.
-constexpr std::size_t echo_piece_size = 1 << 14;
+// The size also fixes where the names go out among the errors a scan tells
+// on standard error (a folder that cannot be opened, a failing standard
+// output), which a terminal or a log given both shows in that order: a
+// smaller piece would put them after names they came before.
+constexpr std::size_t echo_piece_size = 1 << 16;
 
 struct Echo {
   std::FILE* out;

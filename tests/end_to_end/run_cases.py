@@ -554,6 +554,21 @@ def check_failing_stdout(program):
         return problems
 
 
+def check_error_before_echo(program):
+    """An error told during the scan comes out before the names of a folder
+    listed before it whose echo still waits in its first piece (64 KiB), in
+    a log or a terminal given both streams."""
+    with tempfile.TemporaryDirectory(prefix="as3embed-e2e-") as root:
+        names = ["data/n%04d_%s.png" % (i, "q" * 20) for i in range(1500)]  # about 46 KB of echo
+        make_tree(root, names)
+        result = subprocess.run(RUNNER + [program, "data", "missing"], cwd=root, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        error = as_written("as3embed: cannot open directory 'missing': {missing}\n".format(**REASONS))
+        if not result.stdout.startswith(error):
+            return ["the error is not first: %r" % result.stdout[:80]]
+        return []
+
+
 def check_deleted_working_directory(program):
     """A current directory that was removed: told clearly, no crash."""
     if WINDOWS:
@@ -778,6 +793,7 @@ def main():
         ("the example project", lambda: check_example(program, os.path.join(HERE, "..", "..", "examples"))),
         ("a closed pipe ends the echo quietly", lambda: check_closed_pipe(program)),
         ("a failing standard output is told once", lambda: check_failing_stdout(program)),
+        ("an error during the scan comes before the names still held", lambda: check_error_before_echo(program)),
         ("a deleted working directory", lambda: check_deleted_working_directory(program)),
         ("a console window shows the names as named", lambda: check_console(program)),
         ("xData.as has the size its lines add up to", lambda: check_sizes(program)),
