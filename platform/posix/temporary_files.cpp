@@ -100,8 +100,9 @@ std::string temporary_name(const std::string& target) {
 void remove_stale_temporaries(const std::string& target) {
   const std::string base = base_name_of(target);
   // The folder of the class holds few entries: a page of records takes them
-  // in one read, with no allocation, well within a small stack.
-  char records[4096];
+  // in one read, with no allocation, well within a small stack. Aligned as
+  // the records' eight-byte fields are read.
+  alignas(8) char records[4096];
   int reason = 0;
   list_folder(folder_of(target).c_str(), records, sizeof records, &reason,
               [&base](int folder, const char* name, std::size_t length) {
