@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chunk_copy.h"
 #include "diagnostics.h"
 #include "replace_file.h"
 #include "system.h"
@@ -116,7 +117,7 @@ char* copy_to(char* at, std::string_view text) {
 // four chunks, read once for both its places. Each chunk may reach past what it holds, up to
 // `line_slack` bytes past the line's end, which the next store overwrites
 // or the buffer's room leaves unused.
-constexpr std::size_t chunk_size = 16;
+constexpr std::size_t chunk_size = copy_chunk;
 constexpr std::size_t short_name_most = 2 * chunk_size;  // most names
 constexpr std::size_t quick_name_most = 4 * chunk_size;  // most names outside ASCII
 constexpr std::size_t line_slack = quick_name_most;

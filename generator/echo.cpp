@@ -13,7 +13,8 @@ namespace {
 void stop_echo(Echo* echo) {
   WriteFailure failure = last_write_failure();
   echo->stopped = true;
-  echo->quick_end = echo->at;
+  // What waits is never written: no name goes in by the quick path either.
+  echo->at = echo->quick_end = echo->piece.get();
   if (failure.reader_gone) return;
   echo->failed = true;
   report_error("cannot write the list of entries to standard output: " + failure.reason);
@@ -21,8 +22,8 @@ void stop_echo(Echo* echo) {
 
 // The one place the echo writes: a piece, whole, in one call. A console
 // gets it as characters (write_text); the line feeds in it are ASCII, which
-// a console shows alike in any code page, and text mode makes them CR LF
-// in a file or a pipe.
+// a console shows alike in any code page, and a stream in text mode gets
+// them as CR LF.
 void write_out(Echo* echo, const char* bytes, std::size_t length) {
   if (echo->stopped || length == 0) return;
   clear_write_failure();
@@ -34,7 +35,6 @@ void write_piece(Echo* echo) {
   if (piece == nullptr) return;
   write_out(echo, piece, static_cast<std::size_t>(echo->at - piece));
   echo->at = piece;
-  if (echo->stopped) echo->quick_end = piece;
 }
 
 }  // namespace

@@ -4,11 +4,19 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file_text.h"
 
 namespace {
+
+// Names of 0 to 40 bytes in turn, so that every length meets a piece's end.
+std::vector<std::string> every_short_length(std::size_t count) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < count; ++i) names.push_back(std::string(i % 41, static_cast<char>('a' + i % 26)));
+  return names;
+}
 
 // Names that fill pieces to the last byte, overflow them by one, and one
 // longer than a piece: every byte comes out as "%s\n" gives it.
@@ -26,19 +34,29 @@ TEST(Echo, WritesEveryNameAndLineFeedExactly) {
       {"one byte over a piece", {filler, filler, filler, filler + "x", "next"}},
       {"a name longer than a piece", {"before", std::string(echo_piece_size + 10, 'L'), "after"}},
       {"many pieces", std::vector<std::string>(20000, "enemy_walk_0042.png")},
+      {"short names of every length across pieces", every_short_length(12000)},
   };
-  for (const Case& c : cases) {
-    std::FILE* out = std::tmpfile();
-    ASSERT_NE(out, nullptr);
-    Echo echo = start_echo(out);
-    std::string expected;
-    for (const std::string& name : c.names) {
-      echo_name(&echo, name.c_str());
-      expected += name + "\n";
+  // Each name alone, and as a scan hands it over: with bytes after it that
+  // may be read, which the quick copy in chunks reads and must not write out.
+  for (const bool with_room_after : {false, true}) {
+    for (const Case& c : cases) {
+      std::FILE* out = std::tmpfile();
+      ASSERT_NE(out, nullptr);
+      Echo echo = start_echo(out);
+      std::string expected;
+      for (const std::string& name : c.names) {
+        if (with_room_after) {
+          const std::string held = name + std::string(2 * copy_chunk, 'Z');
+          echo_name(&echo, std::string_view(held.data(), name.size()), held.size());
+        } else {
+          echo_name(&echo, name.c_str());
+        }
+        expected += name + "\n";
+      }
+      EXPECT_TRUE(finish_echo(&echo)) << c.name;
+      EXPECT_EQ(stream_text(out), expected) << c.name << (with_room_after ? ", with room after" : "");
+      std::fclose(out);
     }
-    EXPECT_TRUE(finish_echo(&echo)) << c.name;
-    EXPECT_EQ(stream_text(out), expected) << c.name;
-    std::fclose(out);
   }
 }
 

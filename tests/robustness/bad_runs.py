@@ -397,7 +397,7 @@ def check_unnamed_file_without_a_name(program, root, figures, hidden_proc=True):
     whole = class_text.render([b"hero"], [])
     trace = os.path.join(root, "unlinkable.trace")
 
-    def traced(*injections):
+    def traced(case, *injections):
         with open(xdata, "wb") as f:
             f.write(harness.OLD_CLASS)
         os.chmod(xdata, 0o640)
@@ -408,10 +408,14 @@ def check_unnamed_file_without_a_name(program, root, figures, hidden_proc=True):
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=traced_environment())
         with open(trace) as f:
             calls = f.read().splitlines()
+        # Looked at before the next run, whose clean-up would remove them.
+        if harness.leftovers(project):
+            problems.append("%s: left %s" % (case, harness.leftovers(project)))
+            harness.remove_leftovers(project)
         return result, calls
 
     problems = []
-    result, calls = traced("linkat:error=ENOENT")
+    result, calls = traced("no link", "linkat:error=ENOENT")
     if (result.returncode, harness.errors_only(result.stderr)) != (0, b""):
         problems.append("no link: status %d, stderr %r" % (result.returncode, result.stderr))
     if not any("O_CREAT|O_EXCL" in call for call in calls):
@@ -420,16 +424,12 @@ def check_unnamed_file_without_a_name(program, root, figures, hidden_proc=True):
         problems.append("no link: xData.as is not the class with mode 640")
     # The copy reads the unnamed file last: its first read fails.
     reads = sum(1 for call in calls if " pread64(" in call)
-    result, calls = traced("linkat:error=ENOENT", "pread64:error=EIO:when=%d" % (reads - 1))
+    result, calls = traced("a failed copy", "linkat:error=ENOENT", "pread64:error=EIO:when=%d" % (reads - 1))
     failed = b"as3embed: cannot write 'xData.as': " + os.strerror(errno.EIO).encode() + b"\n"
     if (result.returncode, harness.errors_only(result.stderr)) != (2, failed):
         problems.append("a failed copy: status %d, stderr %r" % (result.returncode, result.stderr))
     if harness.read_or_none(xdata) != harness.OLD_CLASS:
         problems.append("a failed copy: the earlier xData.as was changed")
-    for case in ("no link", "a failed copy"):
-        if harness.leftovers(project):
-            problems.append("%s: left %s" % (case, harness.leftovers(project)))
-            harness.remove_leftovers(project)
     hidden = "no /proc: not run" if not hidden_proc else "no /proc: not allowed here"
     if hidden_proc and os.geteuid() == 0 and allowed(["unshare", "--mount", "true"]):
         result = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c",
