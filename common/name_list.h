@@ -41,8 +41,7 @@ inline void add_name_in_chunks(NameList* list, std::string_view name, std::size_
       names < list->ends.capacity) {
     char* const to = list->bytes.items + count;
     std::uint32_t* const ends = list->ends.items;
-    std::memcpy(to, name.data(), copy_chunk);
-    std::memcpy(to + copy_chunk, name.data() + copy_chunk, copy_chunk);
+    copy_in_chunks(to, name.data(), length);
     list->bytes.count = count + length;
     ends[names] = static_cast<std::uint32_t>(count + length);
     list->ends.count = names + 1;

@@ -36,20 +36,16 @@ struct Decoded {
 // the loop below, which keeps fewer registers for it.
 [[gnu::noinline]] Decoded fold_by_decoding(const char* name, std::size_t length, std::size_t at, unsigned char* out,
                                            const unsigned char* enough) {
-  const Utf8Char c = utf8_char_at(std::string_view(name, length), at);
-  if (c.length == 0) {
-    return {1, put_unit(out, upcase_unit(static_cast<std::uint16_t>(0xDC00 + static_cast<unsigned char>(name[at]))))};
+  UnitReader reader{name, length, at};
+  const std::uint16_t unit = upcase_unit(next_unit(&reader));
+  if (unit == 0) return {0, out};
+  out = put_unit(out, unit);
+  if (reader.pending != 0) {
+    // Never more than two bytes past `wanted`: the low surrogate waits.
+    if (out >= enough) return {0, out};
+    out = put_unit(out, upcase_unit(next_unit(&reader)));
   }
-  if (c.code_point < 0x10000) {
-    const std::uint16_t unit = upcase_unit(static_cast<std::uint16_t>(c.code_point));
-    if (unit == 0) return {0, out};
-    return {c.length, put_unit(out, unit)};
-  }
-  const std::uint32_t past = c.code_point - 0x10000;
-  out = put_unit(out, upcase_unit(static_cast<std::uint16_t>(0xD800 + (past >> 10))));
-  // Never more than two bytes past `wanted`: the low surrogate waits.
-  if (out >= enough) return {0, out};
-  return {c.length, put_unit(out, upcase_unit(static_cast<std::uint16_t>(0xDC00 + (past & 0x3FF))))};
+  return {reader.at - at, out};
 }
 
 // The fold of both entry points. A name that is `padded` is followed by a
@@ -57,12 +53,13 @@ struct Decoded {
 // length, for the NUL stops them as a byte that is not the one sought.
 // Inline in each entry point, so that one with a fixed size folds with it.
 // From byte `at` of the name, where a character begins, whose form begins
-// at `out`.
+// at `out`. Given `word_room` bytes more that the form may hold past
+// `wanted` (the key's room), eight bytes of ASCII go at once wherever they
+// fit in those too.
 template <bool padded>
 [[gnu::always_inline]] inline std::size_t fold(const char* name, std::size_t length, std::size_t wanted,
-                                               unsigned char* form, std::size_t word_room, std::size_t at = 0,
-                                               unsigned char* out = nullptr) {
-  if (out == nullptr) out = form;
+                                               unsigned char* form, std::size_t word_room, std::size_t at,
+                                               unsigned char* out) {
   unsigned char* const enough = form + wanted;
   unsigned char* const words_end = enough + word_room;  // where eight bytes at once must end
   while (out < enough && at < length) {
@@ -92,7 +89,7 @@ template <bool padded>
       const unsigned next = static_cast<unsigned char>(name[at + 1]);
       if ((next & 0xC0) == 0x80) {
         if (byte >= 0xC2 && byte <= 0xDF) {
-          const std::uint16_t upper = upcase_two_byte_forms[((byte & 0x1Fu) << 6 | (next & 0x3Fu)) - 0x80];
+          const std::uint16_t upper = upcase_two_byte_form(byte, next);
           if (upper != 0) {
             out[0] = static_cast<unsigned char>(upper);
             out[1] = static_cast<unsigned char>(upper >> 8);
@@ -102,8 +99,7 @@ template <bool padded>
           }
         } else if ((byte & 0xF0) == 0xE0 && (padded || length - at >= 3) &&
                    (static_cast<unsigned char>(name[at + 2]) & 0xC0) == 0x80) {
-          const unsigned group = (byte & 0x0Fu) << 6 | (next & 0x3Fu);
-          if ((caseless_three_byte_groups[group / 64] >> (group % 64) & 1) != 0) {
+          if (is_caseless_three_byte_group(byte, next)) {
             std::memcpy(out, name + at, 3);
             out += 3;
             at += 3;
@@ -147,14 +143,12 @@ std::size_t checked_up_to(unsigned continuations, unsigned continued, std::size_
 
 }  // namespace
 
-std::size_t write_folded_form(const char* name, std::size_t length, std::size_t wanted, unsigned char* form,
-                              std::size_t word_room) {
-  return fold<false>(name, length, wanted, form, word_room);
+std::size_t write_folded_form(const char* name, std::size_t length, std::size_t wanted, unsigned char* form) {
+  return fold<false>(name, length, wanted, form, 0, 0, form);
 }
 
-std::size_t write_padded_folded_form(const char* name, std::size_t length, std::size_t wanted, unsigned char* form,
-                                     std::size_t word_room) {
-  return fold<true>(name, length, wanted, form, word_room);
+std::size_t write_padded_folded_form(const char* name, std::size_t length, std::size_t wanted, unsigned char* form) {
+  return fold<true>(name, length, wanted, form, 0, 0, form);
 }
 
 void write_folded_key(const char* name, std::size_t length, unsigned char* key) {
@@ -212,18 +206,16 @@ void write_folded_key(const char* name, std::size_t length, unsigned char* key) 
     const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(rest));
     // Byte `at` is the name's, so the byte after it may be read.
     const unsigned byte = static_cast<unsigned char>(name[at]);
-    const unsigned low = static_cast<unsigned char>(name[at + 1]) & 0x3Fu;
-    // The table's row of a lead of two bytes, from 0xC2 (0xC0 and 0xC1
-    // would give a character below U+0080, not UTF-8); large for the rest.
-    const unsigned row = byte - 0xC2;
-    if (row <= 0xDF - 0xC2) {
-      const std::uint16_t upper = upcase_two_byte_forms[row << 6 | low];
+    const unsigned next = static_cast<unsigned char>(name[at + 1]);
+    // A lead of two bytes from 0xC2 (0xC0 and 0xC1 would give a character
+    // below U+0080, not UTF-8): the unsigned difference is large for the rest.
+    if (byte - 0xC2 <= 0xDF - 0xC2) {
+      const std::uint16_t upper = upcase_two_byte_form(byte, next);
       if (upper == 0) return fold_key_from(name, length, checked_up_to(continuations, continued, at), key);
       const std::uint16_t in_order = little_endian_machine ? upper : static_cast<std::uint16_t>(upper << 8 | upper >> 8);
       std::memcpy(key + at, &in_order, sizeof in_order);
     } else {
-      const unsigned group = (byte & 0x0Fu) << 6 | low;
-      if ((byte & 0xF0) != 0xE0 || (caseless_three_byte_groups[group / 64] >> (group % 64) & 1) == 0) {
+      if ((byte & 0xF0) != 0xE0 || !is_caseless_three_byte_group(byte, next)) {
         return fold_key_from(name, length, checked_up_to(continuations, continued, at), key);
       }
     }

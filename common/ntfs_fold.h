@@ -51,18 +51,12 @@ inline std::size_t folded_unit_length(std::uint16_t unit) { return unit < 0x80 ?
 // Writes the form into `form` until at least `wanted` bytes are written or
 // the name ends (up to two bytes past `wanted`), and returns its size. The
 // whole form of a name takes at most three bytes per byte of the name.
-// Given `word_room` bytes more that the form may hold past `wanted` (and
-// its two), eight bytes of ASCII go at once wherever they fit in those: the
-// form may then run up to seven bytes past `wanted`, and bytes past its
-// size may be overwritten up to `word_room` past `wanted`.
-std::size_t write_folded_form(const char* name, std::size_t length, std::size_t wanted, unsigned char* form,
-                              std::size_t word_room = 0);
+std::size_t write_folded_form(const char* name, std::size_t length, std::size_t wanted, unsigned char* form);
 
 // The same form, of a name followed by a NUL and then seven bytes more that
 // may be read (a name kept with its padding): eight bytes of ASCII go at
 // once up to the name's end too.
-std::size_t write_padded_folded_form(const char* name, std::size_t length, std::size_t wanted, unsigned char* form,
-                                     std::size_t word_room = 0);
+std::size_t write_padded_folded_form(const char* name, std::size_t length, std::size_t wanted, unsigned char* form);
 
 // The first folded_key_size bytes of such a padded name's form, as the
 // sort's keys hold them, NULs past the form's end: the bytes

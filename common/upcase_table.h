@@ -20,6 +20,19 @@ extern const std::uint16_t upcase_two_byte_forms[0x800 - 0x80];
 // characters, which are not UTF-8, are left out.
 extern const std::uint64_t caseless_three_byte_groups[0x10000 / 64 / 64];
 
+// The bytes of the upper case of the two-byte character `lead` (0xC2 to
+// 0xDF), `next`, as upcase_two_byte_forms holds them.
+inline std::uint16_t upcase_two_byte_form(unsigned lead, unsigned next) {
+  return upcase_two_byte_forms[(lead - 0xC2) << 6 | (next & 0x3Fu)];
+}
+
+// Whether the three-byte characters that begin with `lead` (0xE0 to 0xEF)
+// and `next` are all their own upper case (caseless_three_byte_groups).
+inline bool is_caseless_three_byte_group(unsigned lead, unsigned next) {
+  const unsigned group = (lead & 0x0Fu) << 6 | (next & 0x3Fu);
+  return (caseless_three_byte_groups[group / 64] >> (group % 64) & 1) != 0;
+}
+
 inline std::uint16_t upcase_unit(std::uint16_t unit) {
   return static_cast<std::uint16_t>(unit + upcase_rows[upcase_row_of_block[unit >> 8]][unit & 0xFF]);
 }

@@ -322,9 +322,7 @@ template <typename Next>
 inline std::uint64_t last_word_of(const char* bytes, std::size_t end, std::size_t left) {
   if (left == 0) return 0;
   if (end >= 8) return load_little_endian_word(bytes + end - 8) >> (8 * (8 - left));
-  std::uint64_t word = 0;
-  for (std::size_t i = 0; i < left; ++i) word |= std::uint64_t{static_cast<unsigned char>(bytes[end - left + i])} << (8 * i);
-  return word;
+  return word_at(std::string_view(bytes + end - left, left), 0);
 }
 
 inline bool ends_in_suffix(const char* name, std::size_t size) {

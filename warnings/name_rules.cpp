@@ -6,8 +6,8 @@
 
 namespace {
 
-// The ASCII bytes both compilers take, by table, for the loop over every
-// byte of every name: letters, digits, '_' and '$'.
+// The ASCII bytes both compilers take, by table, for the loop over the
+// bytes of the names the rules check: letters, digits, '_' and '$'.
 struct AsciiNameTable {
   bool takes[256];
 };

@@ -266,13 +266,11 @@ void warn_about_entries(const AssetLists& assets, const Fields& fields, const Di
                       name_at(names, reading->id - first_id), ending, kind);
     }
   };
-  if (!fields.readings.empty()) {
-    warn_in(static_cast<std::uint32_t>(entries.pictures.begin), static_cast<std::uint32_t>(entries.pictures.end),
-            assets.picture_names, ".png", "a picture", 0);
-    warn_in(picture_count + static_cast<std::uint32_t>(entries.sounds.begin),
-            picture_count + static_cast<std::uint32_t>(entries.sounds.end), assets.sound_names, ".mp3", "a sound",
-            picture_count);
-  }
+  warn_in(static_cast<std::uint32_t>(entries.pictures.begin), static_cast<std::uint32_t>(entries.pictures.end),
+          assets.picture_names, ".png", "a picture", 0);
+  warn_in(picture_count + static_cast<std::uint32_t>(entries.sounds.begin),
+          picture_count + static_cast<std::uint32_t>(entries.sounds.end), assets.sound_names, ".mp3", "a sound",
+          picture_count);
   if (entries.odd_endings.begin == entries.odd_endings.end) return;
   // Only where an ending is odd: the names the fixed endings may meet.
   const auto sorted_names = [](const NameList& list, Span span) {

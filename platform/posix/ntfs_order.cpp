@@ -115,10 +115,8 @@ inline std::uint32_t upper_unit_at(const char* name, std::size_t at) {
     return upcase_unit(static_cast<std::uint16_t>((byte & 0x1Fu) << 6 | (next & 0x3Fu)));
   }
   const unsigned last = static_cast<unsigned char>(name[at + 2]);
-  const unsigned group = (byte & 0x0Fu) << 6 | (next & 0x3Fu);
-  const bool caseless = (caseless_three_byte_groups[group / 64] >> (group % 64) & 1) != 0;
-  if ((byte & 0xF0) == 0xE0 && (last & 0xC0) == 0x80 && caseless) {
-    return group << 6 | (last & 0x3Fu);
+  if ((byte & 0xF0) == 0xE0 && (last & 0xC0) == 0x80 && is_caseless_three_byte_group(byte, next)) {
+    return (byte & 0x0Fu) << 12 | (next & 0x3Fu) << 6 | (last & 0x3Fu);
   }
   return unread_unit;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_bytes.h"
 #include "upcase_table.h"
 
 namespace {
@@ -57,23 +58,6 @@ std::string folded_unit_by_unit(const std::string& name) {
   return form;
 }
 
-// The bytes of a code point of the Basic Multilingual Plane as UTF-8 would
-// write it, a surrogate too (which makes three bytes that are not UTF-8).
-std::string three_bytes_at_most(unsigned code_point) {
-  std::string bytes;
-  if (code_point < 0x80) {
-    bytes += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    bytes += static_cast<char>(0xC0 | code_point >> 6);
-    bytes += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    bytes += static_cast<char>(0xE0 | code_point >> 12);
-    bytes += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
-    bytes += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-  return bytes;
-}
-
 // The tables of two-byte forms and caseless groups say what the upper-case
 // table says, on every character they cover: a wrong entry would fold
 // one character apart from the rest of the order.
@@ -98,7 +82,7 @@ TEST(UpcaseTable, ShortcutTablesAgreeWithTheTableEverywhere) {
 // rule says, whichever path of the fold takes it.
 TEST(NtfsFold, EveryCharacterOfTheBasicPlaneFoldsByTheRule) {
   for (unsigned code_point = 1; code_point < 0x10000; ++code_point) {
-    const std::string character = three_bytes_at_most(code_point);
+    const std::string character = bmp_bytes(code_point);
     for (const std::string& name : {character, "a" + character + "b", character + character}) {
       ASSERT_EQ(folded(name), folded_unit_by_unit(name)) << std::hex << code_point;
       ASSERT_EQ(padded_folded(name), folded_unit_by_unit(name)) << std::hex << code_point;
@@ -150,7 +134,7 @@ TEST(NtfsFold, MixedNamesFoldEveryCharacter) {
 TEST(NtfsFoldKey, EveryCharacterAtEveryPlaceGivesTheFoldsKey) {
   const std::string two_bytes = "\xc3\xa9";  // é
   for (unsigned code_point = 1; code_point < 0x10000; ++code_point) {
-    const std::string character = three_bytes_at_most(code_point);
+    const std::string character = bmp_bytes(code_point);
     for (std::size_t place = 0; place <= folded_key_size; ++place) {
       std::string paired;
       for (std::size_t i = 0; i + 2 <= place; i += 2) paired += two_bytes;
@@ -211,26 +195,6 @@ TEST(NtfsFold, StopsOnceItHasTheBytesWanted) {
   // would pass them by more than two bytes.
   EXPECT_EQ(write_folded_form("ab\xf0\x9f\x98\x80", 6, 3, form), 5u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(form), 5), "AB\xed\xa0\xbd");
-}
-
-// With room for eight bytes of ASCII at once past the bytes wanted, the
-// form is the same, only longer where the ASCII ran on.
-TEST(NtfsFold, RoomForWordsGivesTheSameForm) {
-  const std::string names[] = {"\xc3\x9c" "ber_h\xc3\xa9ros_1234.png", "a\xe2\xb1\xa5\xe2\xb1\xa5\xe2\xb1\xa5",
-                               "abcdefghijklmnopqrstuvwxyz", "\xe6\xb0\xb4_water_1234.png", "x\xe9yzzzzzzzzzzzz"};
-  for (const std::string& name : names) {
-    for (std::size_t wanted = 0; wanted <= 20; ++wanted) {
-      unsigned char plain[3 * 64 + 3], worded[3 * 64 + 3];
-      const std::size_t size = write_folded_form(name.data(), name.size(), wanted, plain);
-      const std::size_t longer = write_folded_form(name.data(), name.size(), wanted, worded, 8);
-      EXPECT_GE(longer, size) << name << " " << wanted;
-      EXPECT_LE(longer, wanted + 8) << name << " " << wanted;
-      EXPECT_EQ(std::string(reinterpret_cast<const char*>(worded), size), std::string(reinterpret_cast<const char*>(plain), size))
-          << name << " " << wanted;
-      EXPECT_EQ(std::string(reinterpret_cast<const char*>(worded), longer),
-                folded(name).substr(0, longer)) << name << " " << wanted;
-    }
-  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_bytes.h"
 #include "name_lists.h"
 #include "name_rules.h"
 
@@ -131,20 +132,13 @@ TEST(SurveyNames, TellsTheNamesToCheck) {
 TEST(SurveyNames, NamesToCheckHoldWhatTheCheckFinds) {
   Names names;
   for (std::uint32_t code_point = 1; code_point < 0x800; ++code_point) {
-    std::string character;
-    if (code_point < 0x80) {
-      character = std::string(1, static_cast<char>(code_point));
-    } else {
-      character = {static_cast<char>(0xC0 | code_point >> 6), static_cast<char>(0x80 | (code_point & 0x3F))};
-    }
+    const std::string character = bmp_bytes(code_point);
     names.push_back("ab" + character + "cd");
     names.push_back("abcdefg" + character);
   }
   for (std::uint32_t code_point = 0x800; code_point < 0x10000; code_point += 0x35) {
     if (code_point >= 0xD800 && code_point < 0xE000) continue;
-    names.push_back("x" + std::string{static_cast<char>(0xE0 | code_point >> 12),
-                                      static_cast<char>(0x80 | (code_point >> 6 & 0x3F)),
-                                      static_cast<char>(0x80 | (code_point & 0x3F))});
+    names.push_back("x" + bmp_bytes(code_point));
   }
   const std::vector<std::uint32_t> to_check = survey_names(name_list(names), NameList{}).names_to_check;
   for (std::size_t i = 0; i < names.size(); ++i) {
