@@ -48,22 +48,22 @@ DirectoryStream* open_directory(const char* path) {
     // The root of an empty drive has no entry at all, not even "." and
     // "..": the search finds no file, in a folder that is there. Its
     // listing is empty, so the stream starts spent.
-    if (reason == ERROR_FILE_NOT_FOUND && names_folder(path)) {
-      stream->no_call_next = 1;
-      return stream;
-    }
+    if (reason == ERROR_FILE_NOT_FOUND && names_folder(path)) return stream;
     delete stream;
     SetLastError(reason);
     return nullptr;
   }
-  stream->no_call_next = 1;
+  stream->first_waits = true;
   return stream;
 }
 
-DirectoryEntry* read_directory_without_call(DirectoryStream* stream) {
+DirectoryEntry* read_directory(DirectoryStream* stream) {
   if (stream->search_handle == INVALID_HANDLE_VALUE) return nullptr;
-  stream->no_call_next = 0;
-  return entry_of_record(&stream->entry);
+  if (stream->first_waits) {
+    stream->first_waits = false;
+    return entry_of_record(&stream->entry);
+  }
+  return read_directory_after_entry(stream);
 }
 
 DirectoryEntry* end_of_search(DirectoryStream* stream) {
@@ -71,7 +71,6 @@ DirectoryEntry* end_of_search(DirectoryStream* stream) {
   if (reason != ERROR_NO_MORE_FILES) stream->read_error = reason;
   FindClose(stream->search_handle);
   stream->search_handle = INVALID_HANDLE_VALUE;
-  stream->no_call_next = 1;
   return nullptr;
 }
 

@@ -29,9 +29,7 @@ constexpr std::size_t directory_entry_readable = MAX_PATH;
 // close_directory; the caller owns it in between and closes it exactly once.
 struct DirectoryStream {
   DirectoryEntry entry;
-  // Non-zero when the next read makes no call for the next entry: while the
-  // entry the open fetched waits, and once the search has ended.
-  std::int32_t no_call_next;
+  bool first_waits;       // the entry the open fetched is not yet read
   HANDLE search_handle;   // INVALID_HANDLE_VALUE once the search has ended
   char pattern[MAX_PATH + 3];   // the path, a separator where needed, "*"
   // The platform's reason when the search failed before the end of the
@@ -59,11 +57,12 @@ DirectoryStream* open_directory(const char* path);
 // The next entry, valid until the next read or the close; none when no entry
 // remains, then and on every later read. The first read after the open makes
 // no platform call; an error of the search ends the stream like its end, and
-// leaves its reason in read_error. Inline below: a scan reads every entry.
-inline DirectoryEntry* read_directory(DirectoryStream* stream);
+// leaves its reason in read_error.
+DirectoryEntry* read_directory(DirectoryStream* stream);
 
 // read_directory once the last read gave an entry, as every read of a scan's
 // loop but its first: no entry waits then, so the look for one is left out.
+// Inline below: a scan reads every entry this way.
 inline DirectoryEntry* read_directory_after_entry(DirectoryStream* stream);
 
 // Ends the search if it is still live and releases the stream.
@@ -73,9 +72,8 @@ void close_directory(DirectoryStream* stream);
 // GetLastError on Windows).
 DWORD directory_error();
 
-// What read_directory leaves out of line: the reads that make no call for the
-// next entry, the end of the search, and a name that fills the record.
-DirectoryEntry* read_directory_without_call(DirectoryStream* stream);
+// What read_directory_after_entry leaves out of line: the end of the search,
+// and a name that fills the record.
 DirectoryEntry* end_of_search(DirectoryStream* stream);
 DirectoryEntry* entry_of_whole_record(DirectoryEntry* entry);
 
@@ -118,9 +116,4 @@ inline DirectoryEntry* entry_of_record(DirectoryEntry* entry) {
 inline DirectoryEntry* read_directory_after_entry(DirectoryStream* stream) {
   if (FindNextFileA(stream->search_handle, &stream->entry.find_data) == 0) return end_of_search(stream);
   return entry_of_record(&stream->entry);
-}
-
-inline DirectoryEntry* read_directory(DirectoryStream* stream) {
-  if (__builtin_expect(stream->no_call_next != 0, 0)) return read_directory_without_call(stream);
-  return read_directory_after_entry(stream);
 }

@@ -23,7 +23,8 @@ bool list_names_too_long(const char* pattern, std::vector<std::string>* names) {
   std::string folder;
   if (!folder_of_pattern(pattern, &folder)) return false;
   // As much room for the kernel's records as the search takes; rarely asked.
-  const std::unique_ptr<char[]> records(new char[folder_records_size]);
+  std::unique_ptr<char[]> records;
+  if (!make_folder_records(&records)) return false;
   int reason = 0;
   if (!list_folder(folder.c_str(), records.get(), folder_records_size, &reason,
                    [names](int, const char* name, std::size_t length) {

@@ -1,6 +1,5 @@
 #include "find_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -31,9 +30,6 @@ struct Search {
   std::size_t next = 0;
   // hand_out asks for names ahead while `next` is below this (0: never).
   std::size_t read_ahead_until = 0;
-  // Whether the folder listed each of "." and "..".
-  bool dot = false;
-  bool dot_dot = false;
   // Why the listing stopped short (errno), told once the names read before
   // it are handed out, as a search that fails partway tells it.
   int read_error = 0;
@@ -48,6 +44,12 @@ __attribute__((noinline)) void start_order(Search* search) {
   ensure_room(&search->order, dot_slots + 1);
   for (std::size_t slot = 0; slot < dot_slots; ++slot) search->order.items[slot] = SortableName{};
   search->order.count = dot_slots;
+}
+
+// How many of "." and ".." the folder listed: their slots hold a name of
+// one and two bytes, or none.
+std::size_t listed_dots(const Search& search) {
+  return (search.order.items[0].length != 0) + (search.order.items[1].length != 0);
 }
 
 // The first name other than the dots, kept before the order's first room
@@ -65,7 +67,6 @@ inline void list_name(Search* search, const char* name, std::size_t length) {
     const SortableName dots = keep_name(&search->names, name, length);
     if (order.capacity == 0) start_order(search);
     order.items[length - 1] = dots;
-    (length == 1 ? search->dot : search->dot_dot) = true;
     return;
   }
   if (order.capacity == 0) return list_first_name(search, name, length);
@@ -77,13 +78,7 @@ inline void list_name(Search* search, const char* name, std::size_t length) {
 // when not one entry could be read.
 bool read_listing(const char* folder, Search* search) {
   std::unique_ptr<char[]> records;
-  if (folder_records_size > 0) {
-    records.reset(new (std::nothrow) char[folder_records_size]);
-    if (records == nullptr) {
-      errno = ENOMEM;
-      return false;
-    }
-  }
+  if (!make_folder_records(&records)) return false;
   int reason = 0;
   if (!list_folder(folder, records.get(), folder_records_size, &reason,
                    [search](int, const char* name, std::size_t length) { list_name(search, name, length); })) {
@@ -94,7 +89,7 @@ bool read_listing(const char* folder, Search* search) {
   if (search->order.count == 0) start_order(search);
   search->read_error = reason;
   errno = reason;
-  return reason == 0 || search->order.count > dot_slots || search->dot || search->dot_dot;
+  return reason == 0 || search->order.count > dot_slots || listed_dots(*search) > 0;
 }
 
 // How many entries ahead hand_out asks for a name: the sorted order jumps
@@ -182,7 +177,8 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
     errno = ENOMEM;
     return INVALID_HANDLE_VALUE;
   }
-  // Out of memory while listing or sorting reaches the caller as
+  // Out of memory for the kernel's records fails the search with ENOMEM,
+  // as opendir's would; while listing or sorting, it reaches the caller as
   // std::bad_alloc, with the folder closed.
   const bool listed = read_listing(folder.c_str(), search.get());
   int reason = errno;
@@ -190,8 +186,9 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
     SortableName* const slots = search->order.items;
     sort_in_ntfs_order(search->names, slots + dot_slots, search->order.count - dot_slots);
     // The dots listed lead, "." first: a slot left empty goes before them.
-    if (search->dot && !search->dot_dot) slots[1] = slots[0];
-    search->next = dot_slots - search->dot - search->dot_dot;
+    const std::size_t dots = listed_dots(*search);
+    if (slots[0].length != 0 && slots[1].length == 0) slots[1] = slots[0];
+    search->next = dot_slots - dots;
     if (search->order.count >= read_ahead_from) search->read_ahead_until = search->order.count - read_ahead;
     // A listing with no entry at all is a search that found nothing.
     if (hand_out(search.get(), data)) return search.release();

@@ -346,20 +346,6 @@ inline void keep_in_last_block(NameBlocks* blocks, const char* name, std::size_t
   record->only_ascii = 1;
 }
 
-// Keeps a name where the order or the last block is full.
-[[gnu::noinline]] void keep_name_making_room(NameBlocks* blocks, GrowingArray<SortableName>* order, const char* name,
-                                             std::size_t length) {
-  // The block first: the order array, made after it, can then grow in place
-  // at the heap's top for as long as the block holds the names.
-  const std::size_t size = padded_size(length);
-  if (size > blocks->size - blocks->used) start_block(blocks, size);
-  ensure_room(order, 1);
-  // Counted once kept: a block that could not be had leaves the order as it was.
-  SortableName* const record = order->items + order->count;
-  keep_in_last_block(blocks, name, length, size, record);
-  ++order->count;
-}
-
 }  // namespace
 
 SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length) {
@@ -369,6 +355,21 @@ SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length)
   keep_in_last_block(blocks, name, length, size, &record);
   return record;
 }
+
+namespace {
+
+// Keeps a name where the order or the last block is full. The block first:
+// the order array, made after it, can then grow in place at the heap's top
+// for as long as the block holds the names. Out of memory leaves the order
+// as it was.
+[[gnu::noinline]] void keep_name_making_room(NameBlocks* blocks, GrowingArray<SortableName>* order, const char* name,
+                                             std::size_t length) {
+  const SortableName kept = keep_name(blocks, name, length);
+  ensure_room(order, 1);
+  order->items[order->count++] = kept;
+}
+
+}  // namespace
 
 void keep_name_in_order(NameBlocks* blocks, GrowingArray<SortableName>* order, const char* name, std::size_t length) {
   const std::size_t size = padded_size(length);

@@ -96,6 +96,23 @@ bool fail(ReplacementFile* file, std::string* why, int reason) {
   return false;
 }
 
+// Writes all of `length` bytes, on after a write cut short, until one fails
+// and leaves its reason in errno.
+bool write_all(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = write(fd, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      // A write that takes nothing and tells no reason: the device's fault.
+      if (written == 0) errno = EIO;
+      return false;
+    }
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
 // What `path` names, the link itself if it is one: lstat, by the call the
 // clean-up of temporary files makes anyway, one function fewer for the C
 // library to bind when the program starts.
@@ -195,13 +212,14 @@ int copy_bytes(int from, int to) {
     if (got < 0) return errno;
     if (got == 0) return 0;
     at += got;
-    for (ssize_t put = 0; put < got;) {
-      const ssize_t written = write(to, piece + put, static_cast<std::size_t>(got - put));
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return written < 0 ? errno : EIO;
-      put += written;
-    }
+    if (!write_all(to, piece, static_cast<std::size_t>(got))) return errno;
   }
+}
+
+// What the new file was created with, which the old one's attributes are
+// compared with at the commit.
+ReplacedFile created_as(const struct stat& created) {
+  return ReplacedFile{true, static_cast<mode_t>(created.st_mode & 07777u), created.st_uid, created.st_gid};
 }
 
 // Where the unnamed file can be given no name at all (a kernel that links a
@@ -213,7 +231,7 @@ bool copy_to_named(ReplacementFile* file, int* reason) {
   if (named < 0) return false;
   const int unnamed = file->hold;
   file->hold = named;
-  file->created = ReplacedFile{true, static_cast<mode_t>(created.st_mode & 07777u), created.st_uid, created.st_gid};
+  file->created = created_as(created);
   *reason = copy_bytes(unnamed, named);
   close(unnamed);
   if (*reason != 0) return false;
@@ -307,7 +325,7 @@ ReplacementFile* begin_replacement(const char* target, std::string* why) {
   // A second descriptor keeps the lock after the writing one is closed (the
   // close tells of a write that failed late), until the file is renamed.
   file->fd = fd;
-  file->created = ReplacedFile{true, static_cast<mode_t>(created.st_mode & 07777u), created.st_uid, created.st_gid};
+  file->created = created_as(created);
   file->hold = dup(fd);
   if (file->hold < 0) {
     fail(file, why, errno);
@@ -317,19 +335,7 @@ ReplacementFile* begin_replacement(const char* target, std::string* why) {
 }
 
 bool write_replacement(ReplacementFile* file, const char* bytes, std::size_t length) {
-  // On after a write cut short, until one fails and leaves its reason in errno.
-  while (length > 0) {
-    const ssize_t written = write(file->fd, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      // A write that takes nothing and tells no reason: the device's fault.
-      if (written == 0) errno = EIO;
-      return false;
-    }
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
-  return true;
+  return write_all(file->fd, bytes, length);
 }
 
 namespace {

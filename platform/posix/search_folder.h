@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 // Where glibc declares getdents64 (Linux, 2.30 on), a listing reads the
@@ -58,6 +59,17 @@ inline std::size_t record_name_length(const dirent64* entry) {
 constexpr std::size_t folder_records_size = 0;  // readdir has its own
 
 #endif
+
+// Room of folder_records_size bytes for list_folder, none where readdir has
+// its own; false, with errno ENOMEM, where it cannot be had (as opendir
+// fails without the room of its own).
+inline bool make_folder_records(std::unique_ptr<char[]>* records) {
+  if (folder_records_size == 0) return true;
+  records->reset(new (std::nothrow) char[folder_records_size]);
+  if (*records != nullptr) return true;
+  errno = ENOMEM;
+  return false;
+}
 
 #ifdef AS3EMBED_READS_DIRENTS
 

@@ -193,6 +193,7 @@ TEST_F(DirectoryStreamTest, AnUnterminatedNameIsCutAtTheRecordsEnd) {
   DirectoryEntry* entry = read_directory(stream);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(std::string(entry->name), std::string(MAX_PATH, 'n'));
+  EXPECT_EQ(entry->length, std::size_t{MAX_PATH});
   close_directory(stream);
 }
 
@@ -204,6 +205,7 @@ TEST_F(DirectoryStreamTest, LongestNameIsCopiedWhole) {
   DirectoryEntry* entry = read_directory(stream);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(std::string(entry->name), longest);
+  EXPECT_EQ(entry->length, longest.size());
   close_directory(stream);
 }
 

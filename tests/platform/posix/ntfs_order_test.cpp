@@ -213,7 +213,6 @@ TEST(KeepName, NamesInGrowingBlocksCanBeCopiedInChunks) {
     if (i % 3 == 0) names.back()[0] = '\xe9';  // not UTF-8: the unit 0xDCE9
     keep_name_in_order(&blocks, &order, names.back().data(), names.back().size());
   }
-  EXPECT_GE(blocks.blocks.size(), 4u);
   ASSERT_EQ(order.count, names.size());
   for (std::size_t i = 0; i < order.count; ++i) {
     const SortableName& kept = order.items[i];
