@@ -109,21 +109,25 @@ bool is_read_only_file(DWORD attributes) {
   return is_plain_file(attributes) && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+enum class Holding { no, yes, let_go };
+
 // What another program's open handle gives a move over the file: a sharing
 // violation, or access denied, as a move over any open file gives it. A
 // file's own permissions give access denied too; an open of the file for
 // deleting that shares nothing tells the two apart: it meets any other
 // program's handle as a sharing violation, and the permissions as access
-// denied, and with neither it succeeds.
-bool held_elsewhere(DWORD code, const std::string& target) {
-  if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return true;
-  if (code != ERROR_ACCESS_DENIED) return false;
+// denied, and with neither it succeeds: the program that held the file at
+// the move has let go of it since, or the move was refused for another
+// reason.
+Holding holding_of(DWORD code, const std::string& target) {
+  if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return Holding::yes;
+  if (code != ERROR_ACCESS_DENIED) return Holding::no;
   const DWORD attributes = attributes_of(target);
-  if (!is_plain_file(attributes) || is_read_only_file(attributes)) return false;
+  if (!is_plain_file(attributes) || is_read_only_file(attributes)) return Holding::no;
   HANDLE alone = CreateFileA(target.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (alone == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  if (alone == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION ? Holding::yes : Holding::no;
   CloseHandle(alone);
-  return false;
+  return Holding::let_go;
 }
 
 // The text goes out in pieces of at most this many bytes, CR LF included:
@@ -179,12 +183,21 @@ bool commit(ReplacementFile* file, std::string* why) {
   if (!closed) return fail(file, why, GetLastError());
   // Never a write in place over a held file: it could leave it torn.
   const DWORD started = GetTickCount();
+  bool tried_once_let_go = false;
   while (!MoveFileExA(file->temporary_path.c_str(), file->target_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     const DWORD code = GetLastError();
     if (code == ERROR_ACCESS_DENIED && is_folder(attributes_of(file->target_path))) {
       return fail_with(file, why, errno_text(EISDIR));
     }
-    if (!held_elsewhere(code, file->target_path)) return fail(file, why, code);
+    const Holding holding = holding_of(code, file->target_path);
+    // Let go of between the move and the look: the move again, at once.
+    // Refused again with nothing holding the file, it is not a hold.
+    if (holding == Holding::let_go && !tried_once_let_go) {
+      tried_once_let_go = true;
+      continue;
+    }
+    if (holding != Holding::yes) return fail(file, why, code);
+    tried_once_let_go = false;
     if (GetTickCount() - started >= held_retry_ms) {
       return fail_with(file, why,
                        "it is open in another program (" + system_error_text(code) + "); close it there and run again");
