@@ -79,13 +79,6 @@ std::uint64_t form_hash(std::string_view form) {
   return hash;
 }
 
-// Four bytes from `bytes`, the first in the low bits.
-std::uint32_t load_four(const unsigned char* bytes) {
-  std::uint32_t four;
-  std::memcpy(&four, bytes, 4);
-  return little_endian_machine ? four : __builtin_bswap32(four);
-}
-
 // Adds to `ids`, in order, the ids (from `first_id`) of the names of `list`
 // that hold a byte below 0x80 that a compiler may not take. The bytes of
 // the list are read eight at a time, and only a block that holds such a
@@ -118,69 +111,6 @@ void add_names_with_untaken_bytes(const NameList& list, std::uint32_t first_id, 
   }
 }
 
-// What the pass over every name keeps of a character outside ASCII, by its
-// first two or three bytes.
-struct CharacterFacts {
-  std::uint32_t bytes;  // the first in the low bits; 0 for no character
-  std::uint32_t upper;  // the bytes of its upper case where as many, else its own
-  unsigned char length;
-  unsigned char flags;  // the reasons below
-};
-
-// Why a character takes more than its bytes: a name that holds it is to be
-// checked (NameSurvey::names_to_check), its folded form to be made whole
-// (past U+FFFF, where the form holds two units, and where the upper case
-// takes more or fewer bytes), or patched with the upper case (which the
-// hash does not read alike: it does for a change of 0x20 bits alone, as from
-// U+00E9 to U+00C9).
-constexpr unsigned char to_check = 1;
-constexpr unsigned char whole_form = 2;
-constexpr unsigned char patched = 4;
-
-// The characters met so far, by a few bits of their bytes, each in one of
-// two slots: a folder's names mostly hold the same few letters, each then
-// decoded and looked up once.
-struct CharacterCache {
-  static constexpr std::uint32_t size = 256;
-  CharacterFacts slots[size];
-};
-
-// The facts of the character at `at` of `name`, which starts with `bytes`,
-// found and kept in `*slot` for one of two or three bytes, in `*other` for
-// the rest (past U+FFFF, and bytes that are not UTF-8).
-[[gnu::noinline]] const CharacterFacts* found_character_facts(std::string_view name, std::size_t at,
-                                                              std::uint32_t bytes, CharacterFacts* slot,
-                                                              CharacterFacts* other) {
-  const Utf8Char c = utf8_char_at(name, at);
-  if (c.length == 0 || c.length == 4) {
-    const bool plain = c.length != 0 && taken_plainly(c.code_point);
-    *other = CharacterFacts{bytes, bytes, static_cast<unsigned char>(c.length),
-                            static_cast<unsigned char>(whole_form | (plain ? 0 : to_check))};
-    return other;
-  }
-  const std::uint16_t unit = upcase_unit(static_cast<std::uint16_t>(c.code_point));
-  const std::uint32_t upper = folded_unit_bytes(unit);
-  unsigned flags = taken_plainly(c.code_point) ? 0 : to_check;
-  if (folded_unit_length(unit) != c.length) {
-    flags |= whole_form;
-  } else if (((upper ^ bytes) & ~0x20202020u) != 0) {
-    flags |= patched;
-  }
-  *slot = CharacterFacts{bytes, (flags & whole_form) != 0 ? bytes : upper, static_cast<unsigned char>(c.length),
-                         static_cast<unsigned char>(flags)};
-  return slot;
-}
-
-const CharacterFacts* character_facts(std::string_view name, std::size_t at, std::uint32_t bytes,
-                                      CharacterCache* cache, CharacterFacts* other) {
-  const std::uint32_t index = (bytes * 0x9E3779B1u) >> 24;
-  CharacterFacts* slot = &cache->slots[index];
-  if (slot->bytes == bytes) return slot;
-  CharacterFacts* second = &cache->slots[index ^ 1];
-  if (second->bytes == bytes) return second;
-  return found_character_facts(name, at, bytes, slot->bytes == 0 ? slot : second, other);
-}
-
 // What the pass over every name finds of one name.
 struct NameFacts {
   std::uint64_t hash;  // form_hash of its folded form
@@ -188,83 +118,79 @@ struct NameFacts {
   bool suffixed;
 };
 
-// How many bytes of `word` are 0x80 or above.
-unsigned high_byte_count(std::uint64_t word) {
-  return static_cast<unsigned>(((word & high_bits) >> 7) * 0x0101010101010101u >> 56);
-}
+// Why a name outside ASCII takes more than its bytes: it is to be checked
+// (NameSurvey::names_to_check), its folded form to be made whole (bytes
+// that are not UTF-8, a character past U+FFFF, where the form holds two
+// units, and one whose upper case takes more or fewer bytes), or its bytes
+// patched with the upper case (which the hash does not read alike: it does
+// for a change of 0x20 bits alone, as from U+00E9 to U+00C9).
+constexpr unsigned char to_check = 1;
+constexpr unsigned char whole_form = 2;
+constexpr unsigned char patched = 4;
 
-// What the characters that start in eight bytes of a name make of them: the
-// xor that turns them into the bytes of the folded form the hash reads (the
-// upper case where it is patched in), for these bytes and the next eight
-// (for a character that runs on into them), the bytes of 0x80 and above
-// less those of the characters, and the reasons above.
-struct WordReading {
-  std::uint64_t change;
-  std::uint64_t change_next;
-  int untaken;
-  unsigned flags;
-};
-
-// The reading of `word`, `next` the name's next eight bytes (zeros past its
-// end, as in `word`). A character is read from these bytes alone: a zero
-// after its end reads as the end of the name does, as a byte that continues
-// nothing.
-WordReading read_word(std::uint64_t word, std::uint64_t next, CharacterCache* cache) {
-  unsigned char bytes[16];
-  store_little_endian_word(bytes, word);
-  store_little_endian_word(bytes + 8, next);
-  const std::string_view text(reinterpret_cast<const char*>(bytes), sizeof bytes);
-  WordReading reading{0, 0, static_cast<int>(high_byte_count(word)), 0};
-  CharacterFacts other;
-  for (std::uint64_t firsts = word & word << 1 & high_bits; firsts != 0; firsts &= firsts - 1) {
-    const unsigned at = static_cast<unsigned>(__builtin_ctzll(firsts)) / 8;
-    const std::uint32_t four = load_four(bytes + at);
-    // Three bytes from a first byte of 0xE0 or more, else two.
-    const std::uint32_t mask = 0xFFFFu | (((four & 0xFF) + 0x20) >> 8) * 0xFF0000u;
-    const CharacterFacts* c = character_facts(text, at, four & mask, cache, &other);
-    reading.untaken -= static_cast<int>(c->length);
-    reading.flags |= c->flags;
-    if ((c->flags & patched) != 0) {
-      const std::uint64_t change = c->upper ^ (four & mask);
-      reading.change ^= change << (8 * at);
-      if (at >= 6) reading.change_next ^= change >> (8 * (8 - at));
+// Writes over the `length` bytes at `run`, a run of bytes of 0x80 and above
+// that ASCII or a name's ends bound, the upper case of each character that
+// takes as many bytes, and returns the reasons above. No character runs on
+// past such a run, so that it reads as it does within its name.
+unsigned fold_run(unsigned char* run, std::size_t length) {
+  const std::string_view text(reinterpret_cast<const char*>(run), length);
+  unsigned flags = 0;
+  for (std::size_t at = 0; at < length;) {
+    const Utf8Char c = utf8_char_at(text, at);
+    if (c.length == 0) {
+      flags |= to_check | whole_form;
+      ++at;
+      continue;
     }
+    if (!taken_plainly(c.code_point)) flags |= to_check;
+    const std::uint16_t unit = c.length == 4 ? 0 : upcase_unit(static_cast<std::uint16_t>(c.code_point));
+    if (c.length == 4 || folded_unit_length(unit) != c.length) {
+      flags |= whole_form;
+    } else {
+      const std::uint32_t upper = folded_unit_bytes(unit);
+      for (std::size_t i = 0; i < c.length; ++i) {
+        const auto byte = static_cast<unsigned char>(upper >> (8 * i));
+        if (((byte ^ run[at + i]) & ~0x20u) != 0) flags |= patched;
+        run[at + i] = byte;
+      }
+    }
+    at += c.length;
   }
-  return reading;
+  return flags;
 }
 
-// A word's bytes of 0x80 and above, those below made 0. The reading of a
-// word is its key's, with the key of the next three bytes where a character
-// may run on into them: a byte below 0x80 reads as a zero would, as one that
-// continues no character, and the hash patches characters alone. So
-// "été_0001" and "été_0002" read as one.
-std::uint64_t word_key(std::uint64_t word) { return word & ((word & high_bits) >> 7) * 0xFF; }
-
-// Whether a character may start in the last three bytes of `word` (a byte
-// of 0xC0 or above there): only such a one can run on past the word.
-bool may_run_on(std::uint64_t word) { return (word & word << 1 & 0x8080800000000000u) != 0; }
-
-// The words outside ASCII read so far, by their keys and those of the next
-// three bytes, one for each few bits of the two; and the characters read.
-// A folder's names mostly hold the same few such words. Made ready at the
-// first name outside ASCII.
-struct NameCaches {
-  static constexpr int word_bits = 8;
-  static constexpr std::size_t word_count = std::size_t{1} << word_bits;
+// The runs of bytes of 0x80 and above read so far, up to sixteen bytes
+// each, by a few bits of their bytes: a folder's names mostly hold the same
+// few words outside ASCII, each then decoded once. Keyed on whole runs, a
+// run reads alike wherever it lies in a name and whatever follows it.
+struct RunCache {
+  static constexpr int bits = 8;
+  static constexpr std::size_t size = std::size_t{1} << bits;
+  static constexpr std::size_t most_bytes = 16;
   bool ready;
-  std::uint64_t keys[word_count];  // 0 for none yet
-  std::uint32_t next_keys[word_count];
-  std::uint64_t changes[word_count];
-  std::uint32_t next_changes[word_count];
-  signed char untaken[word_count];
-  unsigned char flags[word_count];
-  CharacterCache characters;
+  std::uint64_t firsts[size];  // a run's first eight bytes, zeros past it; 0 for none yet
+  std::uint64_t seconds[size];
+  std::uint64_t first_changes[size];  // the xor that patches them with the upper case
+  std::uint64_t second_changes[size];
+  unsigned char flags[size];
 };
 
-[[gnu::noinline]] void make_ready(NameCaches* caches) {
-  std::memset(caches->keys, 0, sizeof caches->keys);
-  caches->characters = CharacterCache{};
-  caches->ready = true;
+[[gnu::noinline]] void make_ready(RunCache* cache) {
+  std::memset(cache->firsts, 0, sizeof cache->firsts);
+  cache->ready = true;
+}
+
+[[gnu::noinline]] void read_into_cache(RunCache* cache, std::size_t slot, std::uint64_t first,
+                                       std::uint64_t second, std::size_t length) {
+  unsigned char run[RunCache::most_bytes];
+  store_little_endian_word(run, first);
+  store_little_endian_word(run + 8, second);
+  const unsigned flags = fold_run(run, length);
+  cache->firsts[slot] = first;
+  cache->seconds[slot] = second;
+  cache->first_changes[slot] = load_little_endian_word(reinterpret_cast<const char*>(run)) ^ first;
+  cache->second_changes[slot] = load_little_endian_word(reinterpret_cast<const char*>(run) + 8) ^ second;
+  cache->flags[slot] = static_cast<unsigned char>(flags);
 }
 
 // The hash of the folded form of `name`, made whole.
@@ -274,46 +200,10 @@ struct NameCaches {
   return form_hash(ntfs_folded(name, room, &spare));
 }
 
-[[gnu::noinline]] void read_into_cache(NameCaches* caches, std::size_t slot, std::uint64_t key,
-                                       std::uint32_t next_key) {
-  const WordReading reading = read_word(key, next_key, &caches->characters);
-  caches->keys[slot] = key;
-  caches->next_keys[slot] = next_key;
-  caches->changes[slot] = reading.change;
-  caches->next_changes[slot] = static_cast<std::uint32_t>(reading.change_next);
-  caches->untaken[slot] = static_cast<signed char>(reading.untaken);
-  caches->flags[slot] = static_cast<unsigned char>(reading.flags);
-}
-
-// What the words of a name read so far give: the change the last one makes
-// to the next, the bytes of 0x80 and above that are no character's so far
-// (and minus those of a character that runs on), and the reasons.
-struct FoldState {
-  std::uint64_t seen = 0;  // the words' bytes or'd
-  std::uint64_t change_next = 0;
-  int untaken = 0;
-  unsigned flags = 0;
-};
-
-// `word` as its folded form's, as the hash reads it, `next` giving the next
-// eight bytes of the name (the caches ready).
-template <typename Next>
-[[gnu::always_inline]] inline std::uint64_t folded_word(std::uint64_t word, Next next, FoldState* state,
-                                                        NameCaches* caches) {
-  const std::uint64_t change_before = state->change_next;
-  state->change_next = 0;
-  state->seen |= word;
-  // A character that runs on into a word makes it hold a byte of 0x80 or
-  // above (else it is no UTF-8, and its change none).
-  if ((word & high_bits) == 0) return word;
-  const std::uint64_t key = word_key(word);
-  const auto next_key = may_run_on(word) ? static_cast<std::uint32_t>(word_key(next()) & 0xFFFFFF) : 0u;
-  const auto slot = static_cast<std::size_t>(((key ^ next_key) * 0x9E3779B97F4A7C15u) >> (64 - NameCaches::word_bits));
-  if (caches->keys[slot] != key || caches->next_keys[slot] != next_key) read_into_cache(caches, slot, key, next_key);
-  state->change_next = caches->next_changes[slot];
-  state->untaken += caches->untaken[slot];
-  state->flags |= caches->flags[slot];
-  return word ^ change_before ^ caches->changes[slot];
+inline bool ends_in_suffix(const char* name, std::size_t size) {
+  constexpr std::size_t suffix_size = 4;
+  static_assert(std::char_traits<char>::length(sound_field_suffix) == suffix_size, "four bytes to compare");
+  return size >= suffix_size && std::memcmp(name + size - suffix_size, sound_field_suffix, suffix_size) == 0;
 }
 
 // The last `left` bytes, fewer than eight, of a name that ends at `end` of a
@@ -325,40 +215,87 @@ inline std::uint64_t last_word_of(const char* bytes, std::size_t end, std::size_
   return word_at(std::string_view(bytes + end - left, left), 0);
 }
 
-inline bool ends_in_suffix(const char* name, std::size_t size) {
-  constexpr std::size_t suffix_size = 4;
-  static_assert(std::char_traits<char>::length(sound_field_suffix) == suffix_size, "four bytes to compare");
-  return size >= suffix_size && std::memcmp(name + size - suffix_size, sound_field_suffix, suffix_size) == 0;
+// One bit for each byte of `word` of 0x80 and above, the first byte's lowest.
+inline std::uint64_t high_byte_bits(std::uint64_t word) {
+  return ((word & high_bits) >> 7) * 0x0102040810204080u >> 56;
 }
 
-// The facts of the name from `begin` up to `end` of a list's `bytes`, read
-// eight bytes at a time, those outside ASCII made the folded form's on the
-// way (the caches ready), and whether it is in ASCII. Where a character
-// takes a form of its own (see CharacterFacts), the hash is the form's. A
-// name holds no byte 0, which would end its folded form: it came from a C
-// string.
+// A name longer than a word has bits for, read a character at a time.
+constexpr std::size_t quick_name_most = 63;
+
+[[gnu::noinline]] NameFacts facts_of_long_name(std::string_view name, bool* in_ascii) {
+  *in_ascii = is_ascii(name);
+  bool check = false;
+  for (std::size_t at = 0; at < name.size();) {
+    const Utf8Char c = utf8_char_at(name, at);
+    check = check || c.length == 0 || (c.length > 1 && !taken_plainly(c.code_point));
+    at += c.length == 0 ? 1 : c.length;
+  }
+  const std::uint64_t hash = *in_ascii ? form_hash(name) : whole_form_hash(name);
+  return NameFacts{hash, check, ends_in_suffix(name.data(), name.size())};
+}
+
+// The facts of the name from `begin` up to `end` of a list's `bytes`, and
+// whether it is in ASCII. The name is copied a word at a time, each run of
+// bytes of 0x80 and above found from one bit per byte, and patched with its
+// upper case where the hash reads it apart (the cache ready). Where a
+// character takes a form of its own, the hash is the form's. A name holds no
+// byte 0, which would end its folded form: it came from a C string.
 [[gnu::always_inline]] inline NameFacts facts_of_any(const char* bytes, std::size_t begin, std::size_t end,
-                                                     NameCaches* caches, bool* in_ascii) {
+                                                     RunCache* cache, bool* in_ascii) {
   const std::size_t size = end - begin;
   const char* const name = bytes + begin;
-  const char* const name_end = name + size;
-  const std::uint64_t last_word = last_word_of(bytes, end, size % 8);
-  std::uint64_t hash = size;
-  FoldState state;
-  const char* at = name;
-  for (; name_end - at >= 8; at += 8) {
-    const auto next = [&] { return name_end - at >= 16 ? load_little_endian_word(at + 8) : last_word; };
-    hash = mixed(hash, folded_word(load_little_endian_word(at), next, &state, caches));
+  if (size > quick_name_most) return facts_of_long_name(std::string_view(name, size), in_ascii);
+  // The name, then zeros as far as the last run's sixteen bytes reach.
+  unsigned char form[quick_name_most + 1 + 2 * 8];
+  std::uint64_t highs = 0;
+  std::size_t at = 0;
+  for (; size - at >= 8; at += 8) {
+    const std::uint64_t word = load_little_endian_word(name + at);
+    store_little_endian_word(form + at, word);
+    highs |= high_byte_bits(word) << at;
   }
-  if (at != name_end) hash = mixed(hash, folded_word(last_word, [] { return std::uint64_t{0}; }, &state, caches));
-  *in_ascii = (state.seen & high_bits) == 0;
-  // Bytes of 0x80 and above left over belong to no character: no UTF-8.
-  if (state.untaken != 0) state.flags |= to_check | whole_form;
-  // No listed name is this long; such a name outside ASCII has its form's
-  // hash (which ends at a byte 0).
-  if (size > form_room && !*in_ascii) state.flags |= whole_form;
-  if ((state.flags & whole_form) != 0) hash = whole_form_hash(std::string_view(name, size));
-  return NameFacts{hash, (state.flags & to_check) != 0, ends_in_suffix(name, size)};
+  const std::uint64_t last_word = last_word_of(bytes, end, size - at);
+  store_little_endian_word(form + at, last_word);
+  store_little_endian_word(form + at + 8, 0);
+  store_little_endian_word(form + at + 16, 0);
+  highs |= high_byte_bits(last_word) << at;
+  *in_ascii = highs == 0;
+  unsigned flags = 0;
+  // No bit above the name's, so that adding the lowest bit of the lowest
+  // run ends within the word.
+  while (highs != 0) {
+    const std::uint64_t after = highs + (highs & (~highs + 1));
+    const auto start = static_cast<unsigned>(__builtin_ctzll(highs));
+    const auto length = static_cast<unsigned>(__builtin_ctzll(after)) - start;
+    highs &= after;
+    unsigned char* const run = form + start;
+    if (length > RunCache::most_bytes) {
+      flags |= fold_run(run, length);
+      continue;
+    }
+    const std::uint64_t first =
+        load_little_endian_word(reinterpret_cast<const char*>(run)) & ~std::uint64_t{0} >> (8 * (8 - std::min(length, 8u)));
+    const std::uint64_t second =
+        length > 8 ? load_little_endian_word(reinterpret_cast<const char*>(run) + 8) & ~std::uint64_t{0} >> (8 * (16 - length))
+                   : 0;
+    const auto slot = static_cast<std::size_t>(((first + second * 0xC2B2AE3D27D4EB4Fu) * 0x9E3779B97F4A7C15u) >>
+                                               (64 - RunCache::bits));
+    if (cache->firsts[slot] != first || cache->seconds[slot] != second) read_into_cache(cache, slot, first, second, length);
+    const unsigned run_flags = cache->flags[slot];
+    flags |= run_flags;
+    if ((run_flags & patched) != 0) {
+      store_little_endian_word(run, load_little_endian_word(reinterpret_cast<const char*>(run)) ^ cache->first_changes[slot]);
+      store_little_endian_word(run + 8, load_little_endian_word(reinterpret_cast<const char*>(run) + 8) ^ cache->second_changes[slot]);
+    }
+  }
+  std::uint64_t hash = size;
+  if ((flags & whole_form) != 0) {
+    hash = whole_form_hash(std::string_view(name, size));
+  } else {
+    for (at = 0; at < size; at += 8) hash = mixed(hash, load_little_endian_word(reinterpret_cast<const char*>(form) + at));
+  }
+  return NameFacts{hash, (flags & to_check) != 0, ends_in_suffix(name, size)};
 }
 
 // The facts of the name from `begin` up to `end` of a list's `bytes`, and
@@ -439,8 +376,8 @@ constexpr std::uint32_t names_at_once = 128;
 // and up to and with the first in ASCII; returns how many. Out of line, so
 // that the loop over names in ASCII keeps its registers.
 [[gnu::noinline]] std::uint32_t facts_outside_ascii(const NameList& list, std::uint32_t index, std::uint32_t most,
-                                                    NameCaches* caches, NameFacts* found) {
-  if (!caches->ready) make_ready(caches);
+                                                    RunCache* cache, NameFacts* found) {
+  if (!cache->ready) make_ready(cache);
   const char* const bytes = list.bytes.items;
   const std::uint32_t* const ends = list.ends.items;
   const std::uint32_t last = std::min(static_cast<std::uint32_t>(list.ends.count), index + most);
@@ -450,7 +387,7 @@ constexpr std::uint32_t names_at_once = 128;
     const std::uint32_t end = ends[index + done];
     bool in_ascii;
     NameFacts& facts = found[done++];
-    facts = facts_of_any(bytes, begin, end, caches, &in_ascii);
+    facts = facts_of_any(bytes, begin, end, cache, &in_ascii);
     facts.hash = table_hash(facts.hash);
     if (in_ascii) break;  // back to the loop over names in ASCII
     begin = end;
@@ -483,9 +420,9 @@ std::uint32_t find_or_add(const TableView& table, std::uint64_t hash, std::uint3
 
 // The facts of name `index` of `list`, outside ASCII, its hash made a table's.
 [[gnu::noinline]] NameFacts facts_of_one_outside_ascii(const NameList& list, std::uint32_t index,
-                                                       NameCaches* caches) {
+                                                       RunCache* cache) {
   NameFacts found;
-  facts_outside_ascii(list, index, 1, caches, &found);
+  facts_outside_ascii(list, index, 1, cache, &found);
   return found;
 }
 
@@ -523,7 +460,7 @@ std::uint32_t add_plain_names(const NameList& list, std::uint32_t index, std::ui
 // leaves, the first with id `first_id`, its hash made a table's: names
 // outside ASCII a few at a time, worked out out of line.
 template <typename Visit>
-void visit_names(const NameList& list, std::uint32_t first_id, const TableView& table, NameCaches* caches,
+void visit_names(const NameList& list, std::uint32_t first_id, const TableView& table, RunCache* cache,
                  Visit& visit) {
   const auto count = static_cast<std::uint32_t>(list.ends.count);
   for (std::uint32_t index = add_plain_names(list, 0, first_id, table); index < count;
@@ -538,7 +475,7 @@ void visit_names(const NameList& list, std::uint32_t first_id, const TableView& 
       continue;
     }
     NameFacts found[names_at_once];
-    const std::uint32_t done = facts_outside_ascii(list, index, names_at_once, caches, found);
+    const std::uint32_t done = facts_outside_ascii(list, index, names_at_once, cache, found);
     for (std::uint32_t i = 0; i < done; ++i) visit(first_id + index + i, found[i]);
     index += done;
   }
@@ -552,18 +489,18 @@ template <typename Visit>
 void for_each_name_facts(const TableView& table, const NameList& pictures, const NameList& sounds, Visit visit) {
   const auto picture_count = static_cast<std::uint32_t>(name_count(pictures));
   const auto count = static_cast<std::uint32_t>(picture_count + name_count(sounds));
-  NameCaches caches;
-  caches.ready = false;
+  RunCache cache;
+  cache.ready = false;
   if (std::size_t{table.mask} + 1 <= cached_table_slots) {
-    visit_names(pictures, 0, table, &caches, visit);
-    visit_names(sounds, picture_count, table, &caches, visit);
+    visit_names(pictures, 0, table, &cache, visit);
+    visit_names(sounds, picture_count, table, &cache, visit);
     return;
   }
   const auto table_facts = [&](const NameList& list, std::uint32_t index) {
     bool in_ascii;
     NameFacts facts = facts_in_ascii(list.bytes.items, index == 0 ? 0 : list.ends.items[index - 1],
                                      list.ends.items[index], &in_ascii);
-    if (!in_ascii) return facts_of_one_outside_ascii(list, index, &caches);
+    if (!in_ascii) return facts_of_one_outside_ascii(list, index, &cache);
     facts.hash = table_hash(facts.hash);
     return facts;
   };
