@@ -6,6 +6,10 @@
 #include <string>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ascii_case.h"
 #include "byte_words.h"
 #include "field_names.h"
@@ -16,6 +20,22 @@
 namespace {
 
 constexpr std::uint64_t high_bits = 0x8080808080808080u;
+
+#if defined(__SSE2__)
+// ascii_bytes_taken_by_both (name_rules.h) for sixteen bytes at once: the top bit set in
+// each byte taken, or of 0x80 and above.
+inline __m128i ascii_chunk_taken_by_both(__m128i bytes) {
+  // A signed comparison of a byte moved by 0x80 less the range's first
+  // tells whether it lies in the range.
+  const auto within = [](__m128i from_first, int count) {
+    return _mm_cmplt_epi8(_mm_add_epi8(from_first, _mm_set1_epi8(-128)), _mm_set1_epi8(static_cast<char>(count - 128)));
+  };
+  const __m128i letters = within(_mm_sub_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('a')), 26);
+  const __m128i digits = within(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), 10);
+  const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$')));
+  return _mm_or_si128(_mm_or_si128(letters, digits), _mm_or_si128(marks, bytes));
+}
+#endif
 
 // The bytes of `text` from `offset`, eight at most (zeros after the end).
 std::uint64_t word_at(std::string_view text, std::size_t offset) {
@@ -93,10 +113,18 @@ void add_names_with_untaken_bytes(const NameList& list, std::uint32_t first_id, 
   std::size_t next = 0;  // the first name not looked into yet
   for (std::size_t begin = 0; begin < size; begin += block) {
     const std::size_t end = std::min(size, begin + block);
-    std::uint64_t taken = high_bits;
     std::size_t at = begin;
+    bool found = false;
+#if defined(__SSE2__)
+    __m128i taken16 = _mm_set1_epi8(-1);
+    for (; end - at >= 16; at += 16) {
+      taken16 = _mm_and_si128(taken16, ascii_chunk_taken_by_both(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at))));
+    }
+    found = _mm_movemask_epi8(taken16) != 0xFFFF;
+#endif
+    std::uint64_t taken = high_bits;
     for (; end - at >= 8; at += 8) taken &= ascii_bytes_taken_by_both(load_little_endian_word(bytes + at));
-    bool found = taken != high_bits;
+    found = found || taken != high_bits;
     for (; at < end; ++at) found = found || untaken(static_cast<unsigned char>(bytes[at]));
     if (!found) continue;
     // Each name not looked into yet that has bytes in the block, whole.
