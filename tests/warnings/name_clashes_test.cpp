@@ -14,6 +14,12 @@ namespace {
 
 using Groups = std::vector<std::vector<std::uint32_t>>;
 
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
 TEST(CaseClashGroups, GroupsNamesNtfsTakesForOne) {
   struct Case {
     const char* what;
@@ -71,6 +77,16 @@ TEST(CaseClashGroups, GroupsNamesNtfsTakesForOne) {
        {"\xF0\x90\x90\xA8\xC3\x89", "\xF0\x90\x90\x80\xC3\x89"},  // the same, É; the capital, É
        {{0, 1}}},
       {"a lone continuation byte after a letter", {"\xC3\xA9\xA9"}, {"\xC3\x89\xA9", "\xC3\xA9"}, {{0, 1}}},
+      // A run of bytes of 0x80 and above is read whole up to sixteen bytes,
+      // a longer one a character at a time, and a name past 63 bytes too.
+      {"runs of sixteen and eighteen bytes, and a name of 66",
+       {repeated("\xCF\x83", 8), repeated("\xCF\x83", 9), std::string(64, 'a') + "\xCF\x83"},  // sigmas
+       {repeated("\xCE\xA3", 8), repeated("\xCE\xA3", 9), std::string(64, 'A') + "\xCE\xA3"},
+       {{0, 3}, {1, 4}, {2, 5}}},
+      {"one run at other places and before other bytes",
+       {"\xCF\x83" "a", "\xCF\x83" "b", "ab\xCF\x83", "abcdefg\xCF\x83"},
+       {"\xCE\xA3" "B", "\xCE\xA3" "A", "AB\xCE\xA3", "ABCDEFG\xCE\xA3"},
+       {{0, 5}, {1, 4}, {2, 6}, {3, 7}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(survey_names(name_list(c.pictures), name_list(c.sounds)).clash_groups, c.groups) << c.what;
@@ -94,7 +110,8 @@ TEST(SurveyNames, TellsTheNamesToCheck) {
   const Names plain = {"hero", "tile_2", "coin$", "", "Hero_99",
                        "\xC3\x84rger\xC3\x9C" "ber",                // ÄrgerÜber
                        "\xE6\x97\xA5\xE6\x9C\xAC",                  // 日本
-                       "\xCE\xBD\xCE\xB5\xCF\x81\xCF\x8C"};         // νερό
+                       "\xCE\xBD\xCE\xB5\xCF\x81\xCF\x8C",          // νερό
+                       std::string(64, 'a') + "\xCE\xBD"};  // past 63 bytes
   const Names odd = {
       "my sprite", "a-b", "._hero", "x@2", "a[1]", "a`", "a{", "\x7F", "\x01", "~",
       "a\xC2\xA0",           // a no-break space, white space at the end
@@ -106,6 +123,7 @@ TEST(SurveyNames, TellsTheNamesToCheck) {
       "\xC3\xA9\xA9",          // a lone continuation byte
       "a\xC3",                // cut short at the end
       "\xC0\xAF",              // an overlong '/'
+      std::string(64, 'b') + "\xE2\x9C\x93",  // a check mark past 63 bytes
   };
   // Every odd name alone, first in a list and among plain names of every
   // length, so that the odd byte falls at every place of a word and of
