@@ -248,6 +248,22 @@ inline std::uint64_t high_byte_bits(std::uint64_t word) {
   return ((word & high_bits) >> 7) * 0x0102040810204080u >> 56;
 }
 
+// The bytes of a run of each length up to sixteen, in its two words.
+struct RunMasks {
+  std::uint64_t words[RunCache::most_bytes + 1][2];
+};
+
+constexpr RunMasks make_run_masks() {
+  RunMasks masks{};
+  for (std::size_t length = 0; length <= RunCache::most_bytes; ++length) {
+    for (std::size_t i = 0; i < length; ++i) masks.words[length][i / 8] |= std::uint64_t{0xFF} << (8 * (i % 8));
+  }
+  return masks;
+}
+
+constexpr RunMasks run_mask_table = make_run_masks();
+constexpr const std::uint64_t (&run_masks)[RunCache::most_bytes + 1][2] = run_mask_table.words;
+
 // A name longer than a word has bits for, read a character at a time.
 constexpr std::size_t quick_name_most = 63;
 
@@ -302,13 +318,9 @@ constexpr std::size_t quick_name_most = 63;
       flags |= fold_run(run, length);
       continue;
     }
-    const std::uint64_t first =
-        load_little_endian_word(reinterpret_cast<const char*>(run)) & ~std::uint64_t{0} >> (8 * (8 - std::min(length, 8u)));
-    const std::uint64_t second =
-        length > 8 ? load_little_endian_word(reinterpret_cast<const char*>(run) + 8) & ~std::uint64_t{0} >> (8 * (16 - length))
-                   : 0;
-    const auto slot = static_cast<std::size_t>(((first + second * 0xC2B2AE3D27D4EB4Fu) * 0x9E3779B97F4A7C15u) >>
-                                               (64 - RunCache::bits));
+    const std::uint64_t first = load_little_endian_word(reinterpret_cast<const char*>(run)) & run_masks[length][0];
+    const std::uint64_t second = load_little_endian_word(reinterpret_cast<const char*>(run) + 8) & run_masks[length][1];
+    const auto slot = static_cast<std::size_t>(((first ^ second) * 0x9E3779B97F4A7C15u) >> (64 - RunCache::bits));
     if (cache->firsts[slot] != first || cache->seconds[slot] != second) read_into_cache(cache, slot, first, second, length);
     const unsigned run_flags = cache->flags[slot];
     flags |= run_flags;
