@@ -106,10 +106,17 @@ inline const char* end_of_found_name(const char* name) {
 // The entry of the record the search last filled.
 inline DirectoryEntry* entry_of_record(DirectoryEntry* entry) {
   const char* const found = entry->find_data.cFileName;
+#ifdef AS3EMBED_FIND_DATA_HOLDS_LENGTH
+  // The search tells the name's length; a record it fills has no NUL.
+  const std::size_t length = entry->find_data.name_length;
+  if (__builtin_expect(length >= sizeof entry->find_data.cFileName, 0)) return entry_of_whole_record(entry);
+#else
   const char* const end = end_of_found_name(found);
   if (__builtin_expect(end == nullptr, 0)) return entry_of_whole_record(entry);
+  const std::size_t length = static_cast<std::size_t>(end - found);
+#endif
   entry->name = found;
-  entry->length = static_cast<std::size_t>(end - found);
+  entry->length = length;
   return entry;
 }
 

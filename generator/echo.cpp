@@ -39,7 +39,7 @@ void write_piece(Echo* echo) {
 
 }  // namespace
 
-Echo start_echo(std::FILE* out) { return Echo{out, false, false, nullptr, nullptr, nullptr}; }
+Echo start_echo(std::FILE* out) { return Echo{out, false, false, nullptr, nullptr, nullptr, false}; }
 
 void echo_name_past_piece(Echo* echo, std::string_view name) {
   if (echo->stopped) return;
@@ -50,6 +50,7 @@ void echo_name_past_piece(Echo* echo, std::string_view name) {
   char* const piece = echo->piece.get();
   const std::size_t length = name.size();
   if (length + 1 > echo_piece_size - static_cast<std::size_t>(echo->at - piece)) {
+    echo->piece_filled = true;
     write_piece(echo);
     if (echo->stopped) return;
   }
@@ -68,12 +69,11 @@ void echo_name_past_piece(Echo* echo, std::string_view name) {
 }
 
 bool finish_echo(Echo* echo) {
+  const bool half_used = echo->at - echo->piece.get() > static_cast<std::ptrdiff_t>(echo_piece_size / 2);
   write_piece(echo);
   clear_write_failure();
   if (!echo->stopped && std::fflush(echo->out) != 0) stop_echo(echo);
-  // The piece's pages are touched already: the warnings' tables and the
-  // class text's buffer, allocated next, may take them rather than fresh ones.
-  echo->piece.reset();
-  echo->at = echo->quick_end = nullptr;
+  if (echo->piece_filled || !half_used) echo->piece.reset();
+  echo->at = echo->quick_end = echo->piece.get();
   return !echo->failed;
 }

@@ -27,10 +27,16 @@ struct Echo {
   // the first name or once the echo stopped. Two pointers, so that a name
   // costs one comparison and one store.
   char* quick_end;
-  // echo_piece_size bytes, made at the first name and released by
-  // finish_echo: on the heap, since a stack may hold less than a piece
-  // (ulimit -s 64).
+  // echo_piece_size bytes, made at the first name: on the heap, since a
+  // stack may hold less than a piece (ulimit -s 64). Released by
+  // finish_echo, it is what the class text's buffer, of the same size, is
+  // given next: that suits a piece the echo filled, touched all over, and
+  // one it used little of, after a search too small to leave the buffer
+  // room. A piece used more than half but never filled is kept until the
+  // echo goes: the buffer then takes the room the search left, touched
+  // already, rather than the pages the echo left untouched.
   std::unique_ptr<char[]> piece;
+  bool piece_filled;  // a full piece was written
 };
 
 // An echo to `out`, with nothing waiting; it allocates nothing.
@@ -60,7 +66,7 @@ inline void echo_name(Echo* echo, std::string_view name, std::size_t readable) {
 
 inline void echo_name(Echo* echo, std::string_view name) { echo_name(echo, name, name.size()); }
 
-// Writes what waits, flushes the stream and releases the piece. Returns
-// false when the echo failed (reported once); a reader that closed the pipe
-// early is not a failure.
+// Writes what waits and flushes the stream; a piece kept (see `piece`)
+// stays, empty, for any name that follows. Returns false when the echo failed (reported once); a
+// reader that closed the pipe early is not a failure.
 bool finish_echo(Echo* echo);

@@ -14,8 +14,9 @@
 
 namespace {
 
-// Out of memory is one more failure of the run, told in one line: the lists
-// are released first, so that the message itself finds room. Should memory
+// Out of memory is one more failure of the run, told in one line: the lists,
+// and the echo's piece once written, are released first, so that the message
+// itself finds room. Should memory
 // still run out, the line goes out as made here, with nothing allocated.
 ExitStatus out_of_memory(AssetLists* assets, Echo* echo, const char* doing) noexcept {
   *assets = AssetLists();
@@ -26,6 +27,7 @@ ExitStatus out_of_memory(AssetLists* assets, Echo* echo, const char* doing) noex
   } catch (const std::bad_alloc&) {
     // What is left of the echo is lost; the line below still tells why.
   }
+  echo->piece.reset();
   try {
     report_error(line);
   } catch (const std::bad_alloc&) {

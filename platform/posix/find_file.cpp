@@ -120,6 +120,7 @@ __attribute__((noinline)) void hand_out_cut(const char* name, std::size_t length
   const std::size_t fits = fitting_length(name, length);
   std::memcpy(data->cFileName, name, fits);
   data->cFileName[fits] = '\0';
+  data->name_length = static_cast<std::uint32_t>(fits);
 }
 
 // A name shorter than this is copied in whole chunks, its NUL among them,
@@ -146,10 +147,12 @@ inline bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
   static_assert(2 * copy_chunk - 8 <= name_block_slack, "the slack holds two chunks read over a one-word name");
   if (length < copied_in_chunks_below) {
     copy_in_chunks(data->cFileName, name, length + 1);
+    data->name_length = static_cast<std::uint32_t>(length);
     return true;
   }
   if (length < MAX_PATH) {
     std::memcpy(data->cFileName, name, length + 1);
+    data->name_length = static_cast<std::uint32_t>(length);
     return true;
   }
   hand_out_cut(name, length, data);

@@ -37,7 +37,11 @@ struct WIN32_FIND_DATAA {
   // Terminated; a longer name is cut to the whole characters that fit, as
   // Windows cuts it (list_names_too_long in code_page.h finds it whole).
   char cFileName[MAX_PATH];
+  // Not in kernel32's record: the bytes of cFileName before its NUL, which
+  // the search knows, so that the stream need not look for the NUL.
+  std::uint32_t name_length;
 };
+#define AS3EMBED_FIND_DATA_HOLDS_LENGTH 1
 
 // Starts a search. `pattern` must end in "*", meaning every entry; the "*" is
 // dropped, and what remains names the directory ("" is the current

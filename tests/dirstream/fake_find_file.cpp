@@ -12,11 +12,17 @@ void fill(WIN32_FIND_DATAA* data, const std::string& name, bool whole) {
   std::memset(data->cFileName, 'X', sizeof data->cFileName);
   if (whole && name.size() >= sizeof data->cFileName) {
     std::memcpy(data->cFileName, name.data(), sizeof data->cFileName);
+#ifdef AS3EMBED_FIND_DATA_HOLDS_LENGTH
+    data->name_length = sizeof data->cFileName;
+#endif
     return;
   }
   std::size_t length = name.size() < sizeof data->cFileName ? name.size() : sizeof data->cFileName - 1;
   std::memcpy(data->cFileName, name.data(), length);
   data->cFileName[length] = '\0';
+#ifdef AS3EMBED_FIND_DATA_HOLDS_LENGTH
+  data->name_length = static_cast<std::uint32_t>(length);
+#endif
 }
 
 }  // namespace

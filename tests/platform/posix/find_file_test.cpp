@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,11 @@ std::vector<std::string> list(const std::string& pattern, DWORD* reason = nullpt
     if (reason) *reason = GetLastError();
     return names;
   }
-  do names.emplace_back(data.cFileName);
-  while (FindNextFileA(search, &data));
+  do {
+    // The length the record tells, which the stream takes for the name's.
+    EXPECT_EQ(data.name_length, std::strlen(data.cFileName)) << data.cFileName;
+    names.emplace_back(data.cFileName);
+  } while (FindNextFileA(search, &data));
   EXPECT_NE(FindClose(search), 0);
   return names;
 }
