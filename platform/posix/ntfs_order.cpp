@@ -34,6 +34,7 @@ std::uint64_t copy_in_two_parts(char* bytes, const char* name, std::size_t lengt
   return std::uint64_t{first} | last;
 }
 
+#if !defined(__SSE2__)
 // Copies 16 bytes as two words and returns them or'd.
 std::uint64_t copy_two_words(char* bytes, const char* name) {
   std::uint64_t first, second;
@@ -43,24 +44,47 @@ std::uint64_t copy_two_words(char* bytes, const char* name) {
   std::memcpy(bytes + word_size, &second, word_size);
   return first | second;
 }
+#endif
 
 // Copies the `length` bytes at `name` to `bytes` (no more than sixteen at
-// once, none read past the name's end) and returns the bytes read, or'd
-// together. Most names take no loop: up to 32 bytes are two copies that
-// may overlap.
-std::uint64_t copy_name(char* bytes, const char* name, std::size_t length) {
+// once, none read past the name's end) and returns whether a byte of 0x80
+// or above is among them. Most names take no loop: up to 32 bytes are two
+// copies that may overlap.
+bool copy_name_outside_ascii(char* bytes, const char* name, std::size_t length) {
   if (length > 2 * word_size) {
+#if defined(__SSE2__)
+    // Chunks of 16 bytes in registers of their own, their high bits
+    // gathered once at the end.
+    __m128i all = _mm_setzero_si128();
+    for (std::size_t i = 0; i + 2 * word_size < length; i += 2 * word_size) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), chunk);
+      all = _mm_or_si128(all, chunk);
+    }
+    // The last sixteen bytes, which may overlap those before.
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + length - 2 * word_size));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + length - 2 * word_size), last);
+    return _mm_movemask_epi8(_mm_or_si128(all, last)) != 0;
+#else
     std::uint64_t all = 0;
     for (std::size_t i = 0; i + 2 * word_size < length; i += 2 * word_size) all |= copy_two_words(bytes + i, name + i);
     // The last sixteen bytes, which may overlap those before.
-    return all | copy_two_words(bytes + length - 2 * word_size, name + length - 2 * word_size);
+    all |= copy_two_words(bytes + length - 2 * word_size, name + length - 2 * word_size);
+    return (all & high_bits) != 0;
+#endif
   }
-  if (length >= word_size) return copy_in_two_parts<std::uint64_t>(bytes, name, length);
-  if (length >= 4) return copy_in_two_parts<std::uint32_t>(bytes, name, length);
-  if (length >= 2) return copy_in_two_parts<std::uint16_t>(bytes, name, length);
-  if (length == 0) return 0;
-  bytes[0] = name[0];
-  return static_cast<unsigned char>(name[0]);
+  std::uint64_t all = 0;
+  if (length >= word_size) {
+    all = copy_in_two_parts<std::uint64_t>(bytes, name, length);
+  } else if (length >= 4) {
+    all = copy_in_two_parts<std::uint32_t>(bytes, name, length);
+  } else if (length >= 2) {
+    all = copy_in_two_parts<std::uint16_t>(bytes, name, length);
+  } else if (length == 1) {
+    bytes[0] = name[0];
+    all = static_cast<unsigned char>(name[0]);
+  }
+  return (all & high_bits) != 0;
 }
 
 // The key of a name in ASCII: its first 16 bytes with a-z made A-Z, as two
@@ -334,8 +358,7 @@ inline void keep_in_last_block(NameBlocks* blocks, const char* name, std::size_t
   // copy, the key and the look for bytes outside ASCII.
   const std::uint64_t nul = 0;
   std::memcpy(bytes + size - word_size, &nul, word_size);
-  const std::uint64_t words_or = copy_name(bytes, name, length);
-  if ((words_or & high_bits) != 0) return keep_outside_ascii(bytes, offset, length, record);
+  if (copy_name_outside_ascii(bytes, name, length)) return keep_outside_ascii(bytes, offset, length, record);
   // The second word is read whatever the name's length (the block's slack
   // holds it past a short last name), and dropped for a name of one word.
   const std::uint64_t one_word = size > word_size ? ~std::uint64_t{0} : 0;
