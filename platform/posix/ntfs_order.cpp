@@ -145,6 +145,16 @@ inline std::uint32_t upper_unit_at(const char* name, std::size_t at) {
   return unread_unit;
 }
 
+// Two names compared unit by unit from `start`, where a character begins
+// in both: out of line, so that the quick look below calls nothing and
+// saves no registers.
+[[gnu::noinline]] bool comes_before_from_unit(const char* x, std::size_t x_length, const char* y, std::size_t y_length,
+                                              std::size_t start) {
+  const int by_folded = compare_units(x, x_length, y, y_length, true, start);
+  if (by_folded != 0) return by_folded < 0;
+  return compare_units(x, x_length, y, y_length, false, start) < 0;
+}
+
 // Two names compared unit by unit from the character that holds byte
 // `start`, the first where they differ: out of line, so that the look for
 // that byte keeps few registers.
@@ -157,9 +167,7 @@ inline std::uint32_t upper_unit_at(const char* name, std::size_t at) {
   // differ, as they do but for names that differ in case, they decide.
   const std::uint32_t u = upper_unit_at(x, start), v = upper_unit_at(y, start);
   if (u != v && u != unread_unit && v != unread_unit) return u < v;
-  const int by_folded = compare_units(x, x_length, y, y_length, true, start);
-  if (by_folded != 0) return by_folded < 0;
-  return compare_units(x, x_length, y, y_length, false, start) < 0;
+  return comes_before_from_unit(x, x_length, y, y_length, start);
 }
 
 // Folded forms first, then the plain units, so that names differing only in
