@@ -337,7 +337,9 @@ void start_block(NameBlocks* blocks, std::size_t size) {
   // Owned before the list grows, which may run out of memory too.
   std::unique_ptr<char[]> block(new char[block_size + name_block_slack]);
   blocks->blocks.push_back(std::move(block));
-  blocks->used = 0;
+  blocks->free = blocks->blocks.back().get();
+  blocks->room = block_size;
+  blocks->free_offset = (blocks->blocks.size() - 1) * name_block_size;
   blocks->size = block_size;
 }
 
@@ -359,9 +361,11 @@ void start_block(NameBlocks* blocks, std::size_t size) {
 inline void keep_in_last_block(NameBlocks* blocks, const char* name, std::size_t length, std::size_t size,
                                SortableName* record) {
   // Below 4 GiB, as start_block keeps the blocks.
-  const std::size_t offset = (blocks->blocks.size() - 1) * name_block_size + blocks->used;
-  char* const bytes = blocks->blocks.back().get() + blocks->used;
-  blocks->used += size;
+  const std::size_t offset = blocks->free_offset;
+  char* const bytes = blocks->free;
+  blocks->free += size;
+  blocks->room -= size;
+  blocks->free_offset += size;
   // The padding first, then the name over it, its bytes read once for the
   // copy, the key and the look for bytes outside ASCII.
   const std::uint64_t nul = 0;
@@ -381,7 +385,7 @@ inline void keep_in_last_block(NameBlocks* blocks, const char* name, std::size_t
 
 SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length) {
   const std::size_t size = padded_size(length);
-  if (size > blocks->size - blocks->used) start_block(blocks, size);
+  if (size > blocks->room) start_block(blocks, size);
   SortableName record;
   keep_in_last_block(blocks, name, length, size, &record);
   return record;
@@ -404,7 +408,7 @@ namespace {
 
 void keep_name_in_order(NameBlocks* blocks, GrowingArray<SortableName>* order, const char* name, std::size_t length) {
   const std::size_t size = padded_size(length);
-  if (order->count == order->capacity || size > blocks->size - blocks->used) {
+  if (order->count == order->capacity || size > blocks->room) {
     return keep_name_making_room(blocks, order, name, length);
   }
   // Counted first, as nothing from here can fail.

@@ -28,7 +28,12 @@ constexpr std::size_t name_block_slack = 32;
 
 struct NameBlocks {
   std::vector<std::unique_ptr<char[]>> blocks;
-  std::size_t used = name_block_size;  // of the last block
+  // Where the next name goes in the last block, the room left there and
+  // the place a record gives it, kept as they change rather than worked out
+  // from the list for every name.
+  char* free = nullptr;
+  std::size_t room = 0;
+  std::size_t free_offset = 0;
   std::size_t size = name_block_size;  // of the last block
 };
 
