@@ -471,10 +471,13 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
         // One look over the buckets the byte's values span: where each
         // begins and ends, which hold names, and the runs left to sort
         // (byte 0 ends a key: the names in its bucket have equal keys).
-        std::size_t next[256], end[256];
+        // Places kept as pointers, so that a step of the moves below needs
+        // no multiplication to find a record.
+        SortableName* next[256];
+        SortableName* end[256];
         unsigned char filled[256];
         unsigned filled_count = 0;
-        std::size_t at = 0;
+        SortableName* at = here;
         for (unsigned b = low; b <= high; ++b) {
           const std::size_t size = sizes[b];
           sizes[b] = 0;
@@ -482,7 +485,7 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
           filled[filled_count++] = static_cast<unsigned char>(b);
           next[b] = at;
           if (size > 1) {
-            const KeyRun bucket{here + at, size, static_cast<unsigned>(b == 0 ? 2 * word_size : place + 1)};
+            const KeyRun bucket{at, size, static_cast<unsigned>(b == 0 ? 2 * word_size : place + 1)};
             append(&pending, &bucket, 1);
           }
           at += size;
@@ -499,16 +502,16 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
           while (next[b] < end[b]) {
             // Carry the name at the bucket's next place to its own bucket,
             // and the one found there on, until one belongs here.
-            RecordBits moving = record_bits(here[next[b]]);
-            std::uint64_t moving_word = here[next[b]].key[word];
+            RecordBits moving = record_bits(*next[b]);
+            std::uint64_t moving_word = next[b]->key[word];
             for (unsigned d = (moving_word >> shift) & 0xff; d != b; d = (moving_word >> shift) & 0xff) {
-              SortableName* const slot = &here[next[d]++];
+              SortableName* const slot = next[d]++;
               moving_word = slot->key[word];
               const RecordBits found = record_bits(*slot);
               put_record_bits(slot, moving);
               moving = found;
             }
-            put_record_bits(&here[next[b]++], moving);
+            put_record_bits(next[b]++, moving);
           }
         }
       }
