@@ -167,9 +167,7 @@ void write_folded_key(const char* name, std::size_t length, unsigned char* key) 
   const std::size_t kept = length < folded_key_size ? length : folded_key_size;
   const __m128i bytes = _mm_and_si128(
       loaded, _mm_loadu_si128(reinterpret_cast<const __m128i*>(first_bytes_kept + folded_key_size - kept)));
-  const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
-                                      _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(key), _mm_sub_epi8(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20))));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(key), upper_ascii_bytes(bytes));
   const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
   if (high == 0) return;
   // Continuation bytes (10xxxxxx) are those below 0xC0, leads the rest;

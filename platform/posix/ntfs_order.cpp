@@ -91,11 +91,7 @@ bool copy_name_outside_ascii(char* bytes, const char* name, std::size_t length) 
 // numbers that compare as the bytes do. SSE2 does the 16 bytes at once.
 inline void upper_ascii_key(const char* bytes, std::uint64_t* key) {
 #if defined(__SSE2__)
-  const __m128i name = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  // Every byte is below 0x80: the signed comparisons see them as they are.
-  const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(name, _mm_set1_epi8('a' - 1)),
-                                      _mm_cmplt_epi8(name, _mm_set1_epi8('z' + 1)));
-  const __m128i upper = _mm_sub_epi8(name, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+  const __m128i upper = upper_ascii_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
   std::memcpy(key, &upper, 2 * word_size);
   if (little_endian_machine) {
     key[0] = __builtin_bswap64(key[0]);

@@ -147,6 +147,22 @@ TEST(NtfsFoldKey, EveryCharacterAtEveryPlaceGivesTheFoldsKey) {
     }
   }
 }
+#if defined(__SSE2__)
+// The sixteen bytes at once that the keys start from: every byte value, in
+// every lane, upper-cased as ASCII is and left as it is otherwise.
+TEST(NtfsFoldKey, SixteenBytesAtOnceUpperCaseAsciiAlone) {
+  for (unsigned start = 0; start < 0x100; ++start) {
+    unsigned char bytes[16], upper[16];
+    for (unsigned lane = 0; lane < 16; ++lane) bytes[lane] = static_cast<unsigned char>(start + lane * 17);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(upper),
+                     upper_ascii_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))));
+    for (unsigned lane = 0; lane < 16; ++lane) {
+      const unsigned byte = bytes[lane];
+      ASSERT_EQ(upper[lane], byte >= 'a' && byte <= 'z' ? byte - 0x20 : byte) << "byte " << byte;
+    }
+  }
+}
+#endif
 
 // Bytes that are not UTF-8 about the key's end and the name's end.
 TEST(NtfsFoldKey, BytesThatAreNotUtf8GiveTheFoldsKey) {
