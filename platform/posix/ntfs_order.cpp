@@ -233,17 +233,27 @@ void sort_by_insertion(const NameBlocks& blocks, SortableName* names, std::size_
   }
 }
 
-// The first byte (0 to 15) where the keys of `count` names differ, or 16
-// where they are all equal.
-unsigned first_difference(const SortableName* names, std::size_t count) {
+// Where the keys of some names first differ: the byte (0 to 15, or 16
+// where they are all equal), and the bits in which its values differ.
+struct KeySpread {
+  unsigned place;
+  unsigned bits;
+};
+
+KeySpread first_difference(const SortableName* names, std::size_t count) {
   std::uint64_t differs[2] = {0, 0};
   for (std::size_t i = 1; i < count; ++i) {
     differs[0] |= names[i].key[0] ^ names[0].key[0];
     differs[1] |= names[i].key[1] ^ names[0].key[1];
   }
-  if (differs[0] != 0) return static_cast<unsigned>(__builtin_clzll(differs[0])) / 8;
-  if (differs[1] != 0) return word_size + static_cast<unsigned>(__builtin_clzll(differs[1])) / 8;
-  return 2 * word_size;
+  for (unsigned word = 0; word < 2; ++word) {
+    if (differs[word] != 0) {
+      const unsigned byte = static_cast<unsigned>(__builtin_clzll(differs[word])) / 8;
+      return {word * static_cast<unsigned>(word_size) + byte,
+              static_cast<unsigned>(differs[word] >> (56 - 8 * byte)) & 0xff};
+    }
+  }
+  return {2 * word_size, 0};
 }
 
 // A record's bytes as plain words, which the compiler keeps in registers
@@ -429,37 +439,46 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
     } else {
       SortableName* const here = run.names;
       const std::size_t n = run.count;
-      // A run split off by an earlier pass often shares bytes past the one
-      // that split it (a common prefix): look for where its keys first
-      // differ before counting, rather than count a byte they all share.
-      unsigned place = run.place == 0 ? 0 : first_difference(here, n);
-      unsigned low = 255, high = 0;
-      while (place < 2 * word_size) {
-        // The names share every byte before `place`.
+      // The first pass counts byte 0, which most names do not share; a run
+      // split off by a pass often shares bytes past the one that split it
+      // (a common prefix), so that its keys are first looked over for
+      // where they differ, rather than a byte they all share counted.
+      unsigned place = 0, low = 255, high = 0;
+      bool counted = false;
+      if (run.place == 0) {
         if (n > many_names) {
           // So many names that the buckets they leave empty cost less to
           // pass over than the bounds of the filled ones to track.
-          for (std::size_t i = 0; i < n; ++i) ++sizes[key_byte(here[i], place)];
-          low = key_byte(here[0], place);
-          if (sizes[low] != n) {
+          for (std::size_t i = 0; i < n; ++i) ++sizes[key_byte(here[i], 0)];
+          low = key_byte(here[0], 0);
+          counted = sizes[low] != n;
+          if (counted) {
             low = 0;
             high = 255;
-            break;
           }
         } else {
           for (std::size_t i = 0; i < n; ++i) {
-            const unsigned b = key_byte(here[i], place);
+            const unsigned b = key_byte(here[i], 0);
             ++sizes[b];
             low = std::min(low, b);
             high = std::max(high, b);
           }
-          if (low != high) break;
+          counted = low != high;
         }
-        sizes[low] = 0;
         // One bucket holds them all: on to the first byte where they differ.
-        place = first_difference(here, n);
-        low = 255;
-        high = 0;
+        if (!counted) sizes[low] = 0;
+      }
+      if (!counted) {
+        // The byte's values differ only in the spread's bits: they lie
+        // between the bits they share and those with every spread bit set,
+        // with no bounds tracked name by name.
+        const KeySpread spread = first_difference(here, n);
+        place = spread.place;
+        if (place < 2 * word_size) {
+          for (std::size_t i = 0; i < n; ++i) ++sizes[key_byte(here[i], place)];
+          low = key_byte(here[0], place) & ~spread.bits;
+          high = low | spread.bits;
+        }
       }
       if (place >= 2 * word_size) {
         sort_ties(blocks, here, n);
