@@ -54,9 +54,11 @@ bool copy_name_outside_ascii(char* bytes, const char* name, std::size_t length) 
   if (length > 2 * word_size) {
 #if defined(__SSE2__)
     // Chunks of 16 bytes in registers of their own, their high bits
-    // gathered once at the end.
-    __m128i all = _mm_setzero_si128();
-    for (std::size_t i = 0; i + 2 * word_size < length; i += 2 * word_size) {
+    // gathered once at the end; the first out of the loop, which a name of
+    // up to 32 bytes then never enters.
+    __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), all);
+    for (std::size_t i = 2 * word_size; i + 2 * word_size < length; i += 2 * word_size) {
       const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + i));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), chunk);
       all = _mm_or_si128(all, chunk);
