@@ -73,9 +73,11 @@ std::size_t write_padded_folded_form(const char* name, std::size_t length, std::
 
 // The first folded_key_size bytes of such a padded name's form, as the
 // sort's keys hold them, NULs past the form's end: the bytes
-// write_padded_folded_form gives with that many wanted. `key` has room for
-// folded_key_room bytes, and those past the key's may be overwritten. The
-// size is fixed, which makes this fold the quicker.
+// write_padded_folded_form gives with that many wanted, as two numbers
+// that compare as the bytes do (the first byte highest), handed back in
+// registers. The size is fixed, which makes this fold the quicker.
 constexpr std::size_t folded_key_size = 16;
-constexpr std::size_t folded_key_room = folded_key_size + 8;
-void write_folded_key(const char* name, std::size_t length, unsigned char* key);
+struct FoldedKey {
+  std::uint64_t first, second;
+};
+FoldedKey folded_key(const char* name, std::size_t length);

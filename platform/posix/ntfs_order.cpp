@@ -351,16 +351,14 @@ void start_block(NameBlocks* blocks, std::size_t size) {
   blocks->size = block_size;
 }
 
-// The record of a name with a byte outside ASCII, kept at `bytes`: its key
-// holds the first 16 bytes of its folded form, padded with NULs.
-[[gnu::noinline]] void keep_outside_ascii(const char* bytes, std::size_t offset, std::size_t length,
-                                          SortableName* record) {
-  static_assert(folded_key_size == 2 * word_size, "the fold writes a key's bytes");
-  unsigned char key[folded_key_room];
-  write_folded_key(bytes, length, key);
-  const std::uint64_t first = load_big_endian_word(reinterpret_cast<const char*>(key));
-  const std::uint64_t second = load_big_endian_word(reinterpret_cast<const char*>(key + word_size));
-  *record = SortableName{{first, second}, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), 0};
+// The key of a name with a byte outside ASCII, kept at `bytes`, into a
+// record whose place and length are written: the first 16 bytes of its
+// folded form, padded with NULs. Only the record is held across the fold.
+[[gnu::noinline]] void keep_outside_ascii(const char* bytes, std::size_t length, SortableName* record) {
+  static_assert(folded_key_size == 2 * word_size, "the fold gives a key's words");
+  const FoldedKey key = folded_key(bytes, length);
+  record->key[0] = key.first;
+  record->key[1] = key.second;
 }
 
 // Keeps a name of padded `size` in the last block, which has room for it,
@@ -378,7 +376,12 @@ inline void keep_in_last_block(NameBlocks* blocks, const char* name, std::size_t
   // copy, the key and the look for bytes outside ASCII.
   const std::uint64_t nul = 0;
   std::memcpy(bytes + size - word_size, &nul, word_size);
-  if (copy_name_outside_ascii(bytes, name, length)) return keep_outside_ascii(bytes, offset, length, record);
+  if (copy_name_outside_ascii(bytes, name, length)) {
+    record->offset = static_cast<std::uint32_t>(offset);
+    record->length = static_cast<std::uint32_t>(length) & 0x7FFFFFFF;
+    record->only_ascii = 0;
+    return keep_outside_ascii(bytes, length, record);
+  }
   // The second word is read whatever the name's length (the block's slack
   // holds it past a short last name), and dropped for a name of one word.
   const std::uint64_t one_word = size > word_size ? ~std::uint64_t{0} : 0;

@@ -31,15 +31,18 @@ std::string padded_folded(const std::string& name) {
 // then bytes that another name might hold, which must not count.
 std::string key_of(const std::string& name) {
   const std::string padded = name + std::string(1, '\0') + "\x80\xbf\xc3\xa9" "A\xe6\xb0";
-  unsigned char key[folded_key_room];
-  write_folded_key(padded.data(), name.size(), key);
-  return std::string(reinterpret_cast<const char*>(key), folded_key_size);
+  const FoldedKey key = folded_key(padded.data(), name.size());
+  std::string bytes;
+  for (const std::uint64_t word : {key.first, key.second}) {
+    for (int shift = 56; shift >= 0; shift -= 8) bytes += static_cast<char>(word >> shift & 0xFF);
+  }
+  return bytes;
 }
 
 // The key as the fold gives it: the form's first 16 bytes, NULs past it.
 std::string key_by_fold(const std::string& name) {
   const std::string padded = name + std::string(1, '\0') + "\x80\xbf\xc3\xa9" "A\xe6\xb0";
-  unsigned char form[folded_key_room];
+  unsigned char form[folded_key_size + 3];
   const std::size_t size = write_padded_folded_form(padded.data(), name.size(), folded_key_size, form);
   std::string key(reinterpret_cast<const char*>(form), std::min(size, folded_key_size));
   return key + std::string(folded_key_size - key.size(), '\0');
