@@ -504,7 +504,7 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
           if (size == 0) continue;
           filled[filled_count++] = static_cast<unsigned char>(b);
           next[b] = at;
-          if (size > 1) {
+          if (size > few_names) {
             const KeyRun bucket{at, size, static_cast<unsigned>(b == 0 ? 2 * word_size : place + 1)};
             append(&pending, &bucket, 1);
           }
@@ -533,6 +533,15 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
             }
             put_record_bits(next[b]++, moving);
           }
+        }
+        // Buckets of a few names are sorted at once, rather than wait their
+        // turn in the list of runs.
+        SortableName* start = here;
+        for (unsigned i = 0; i < filled_count; ++i) {
+          SortableName* const bucket_end = end[filled[i]];
+          const std::size_t size = static_cast<std::size_t>(bucket_end - start);
+          if (size > 1 && size <= few_names) sort_by_insertion(blocks, start, size);
+          start = bucket_end;
         }
       }
     }
