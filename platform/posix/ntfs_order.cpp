@@ -382,11 +382,11 @@ inline void keep_in_last_block(NameBlocks* blocks, const char* name, std::size_t
     record->only_ascii = 0;
     return keep_outside_ascii(bytes, length, record);
   }
-  // The second word is read whatever the name's length (the block's slack
-  // holds it past a short last name), and dropped for a name of one word.
-  const std::uint64_t one_word = size > word_size ? ~std::uint64_t{0} : 0;
+  // The word after the padding (the next name's, or the block's slack)
+  // holds NULs too until the next name is written, so that the key's second
+  // word read over a name of one word is zero.
+  std::memcpy(bytes + size, &nul, word_size);
   upper_ascii_key(bytes, record->key);
-  record->key[1] &= one_word;
   record->offset = static_cast<std::uint32_t>(offset);
   record->length = static_cast<std::uint32_t>(length) & 0x7FFFFFFF;
   record->only_ascii = 1;

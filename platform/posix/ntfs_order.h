@@ -23,7 +23,8 @@
 constexpr std::size_t name_block_size = std::size_t{1} << 20;
 constexpr std::size_t first_name_block_size = std::size_t{1} << 15;
 // Past its end every block has this many bytes more that a name's reader
-// may read (never write), as a copy in 16-byte chunks reaches past a name.
+// may read, as a copy in 16-byte chunks reaches past a name; keeping the
+// block's last name may write NULs to the first word of them.
 constexpr std::size_t name_block_slack = 32;
 
 struct NameBlocks {

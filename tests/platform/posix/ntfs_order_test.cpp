@@ -179,7 +179,7 @@ TEST(NtfsOrder, OrderMatchesTheRuleForAnyBytes) {
 // must be seen as well as one in the whole words.
 TEST(KeepName, CopiesANameOfAnyLengthFromItsOwnBytesAlone) {
   NameBlocks blocks;
-  blocks.blocks.emplace_back(new char[name_block_size]);
+  blocks.blocks.emplace_back(new char[name_block_size + name_block_slack]);
   std::fill(blocks.blocks.back().get(), blocks.blocks.back().get() + name_block_size, '\xff');
   blocks.free = blocks.blocks.back().get();
   blocks.room = name_block_size;
@@ -231,7 +231,7 @@ TEST(KeepName, PastFourGibibytesOfNamesIsOutOfMemory) {
   NameBlocks blocks;
   const std::size_t last_block = (std::size_t{1} << 32) / name_block_size - 1;
   blocks.blocks.resize(last_block);
-  blocks.blocks.emplace_back(new char[name_block_size]);
+  blocks.blocks.emplace_back(new char[name_block_size + name_block_slack]);
   blocks.free = blocks.blocks.back().get() + name_block_size - 16;
   blocks.room = 16;
   blocks.free_offset = last_block * name_block_size + name_block_size - 16;
