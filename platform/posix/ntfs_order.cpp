@@ -144,8 +144,8 @@ inline std::uint32_t upper_unit_at(const char* name, std::size_t at) {
 }
 
 // Two names compared unit by unit from `start`, where a character begins
-// in both: out of line, so that the quick look below calls nothing and
-// saves no registers.
+// in both: out of line, so that the quick look below only jumps to it
+// at its end and holds nothing across a call.
 [[gnu::noinline]] bool comes_before_from_unit(const char* x, std::size_t x_length, const char* y, std::size_t y_length,
                                               std::size_t start) {
   const int by_folded = compare_units(x, x_length, y, y_length, true, start);
