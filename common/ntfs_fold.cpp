@@ -13,6 +13,8 @@
 namespace {
 
 constexpr std::size_t word_size = 8;
+// The key's bytes and eight more that a word of ASCII may write past them.
+constexpr std::size_t folded_key_room = folded_key_size + word_size;
 constexpr std::uint64_t ones = 0x0101010101010101u;
 
 // Writes a unit's bytes in the folded form.
@@ -151,7 +153,11 @@ std::size_t write_padded_folded_form(const char* name, std::size_t length, std::
   return fold<true>(name, length, wanted, form, 0, 0, form);
 }
 
-void write_folded_key(const char* name, std::size_t length, unsigned char* key) {
+namespace {
+
+// The bytes of folded_key into `key`, which has room for folded_key_room
+// bytes (those past the key's may be overwritten).
+[[gnu::always_inline]] inline void write_folded_key(const char* name, std::size_t length, unsigned char* key) {
   // The first 16 bytes read as two words (NULs pad a shorter name to them),
   // ASCII upper-cased in place. A character of two bytes whose upper case
   // takes two bytes, and one of three bytes without case, keep the name's
@@ -167,9 +173,7 @@ void write_folded_key(const char* name, std::size_t length, unsigned char* key) 
   const std::size_t kept = length < folded_key_size ? length : folded_key_size;
   const __m128i bytes = _mm_and_si128(
       loaded, _mm_loadu_si128(reinterpret_cast<const __m128i*>(first_bytes_kept + folded_key_size - kept)));
-  const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
-                                      _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(key), _mm_sub_epi8(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20))));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(key), upper_ascii_bytes(bytes));
   const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
   if (high == 0) return;
   // Continuation bytes (10xxxxxx) are those below 0xC0, leads the rest;
@@ -226,4 +230,13 @@ void write_folded_key(const char* name, std::size_t length, unsigned char* key) 
       (continued >> 17 & 1 && !continues(name[17]))) {
     fold_key_from(name, length, 0, key);
   }
+}
+
+}  // namespace
+
+FoldedKey folded_key(const char* name, std::size_t length) {
+  unsigned char key[folded_key_room];
+  write_folded_key(name, length, key);
+  return {load_big_endian_word(reinterpret_cast<const char*>(key)),
+          load_big_endian_word(reinterpret_cast<const char*>(key + word_size))};
 }

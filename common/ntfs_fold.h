@@ -10,6 +10,19 @@
 
 #include "utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+// Sixteen bytes with a-z made A-Z, whatever the bytes: a byte moved up by
+// 0x80 - 'a' lands below 'z' - 'a' + 1 from the lowest signed value
+// exactly when it is a-z, so that one signed comparison finds them.
+inline __m128i upper_ascii_bytes(__m128i bytes) {
+  const __m128i lower = _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x80 - 'a')),
+                                       _mm_set1_epi8(static_cast<char>(0x80 + 'z' - 'a' + 1)));
+  return _mm_sub_epi8(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+}
+#endif
+
 // Reads a name's UTF-16 units one at a time; 0 at its end.
 struct UnitReader {
   const char* name;
@@ -60,9 +73,11 @@ std::size_t write_padded_folded_form(const char* name, std::size_t length, std::
 
 // The first folded_key_size bytes of such a padded name's form, as the
 // sort's keys hold them, NULs past the form's end: the bytes
-// write_padded_folded_form gives with that many wanted. `key` has room for
-// folded_key_room bytes, and those past the key's may be overwritten. The
-// size is fixed, which makes this fold the quicker.
+// write_padded_folded_form gives with that many wanted, as two numbers
+// that compare as the bytes do (the first byte highest), handed back in
+// registers. The size is fixed, which makes this fold the quicker.
 constexpr std::size_t folded_key_size = 16;
-constexpr std::size_t folded_key_room = folded_key_size + 8;
-void write_folded_key(const char* name, std::size_t length, unsigned char* key);
+struct FoldedKey {
+  std::uint64_t first, second;
+};
+FoldedKey folded_key(const char* name, std::size_t length);

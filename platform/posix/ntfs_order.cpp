@@ -34,6 +34,7 @@ std::uint64_t copy_in_two_parts(char* bytes, const char* name, std::size_t lengt
   return std::uint64_t{first} | last;
 }
 
+#if !defined(__SSE2__)
 // Copies 16 bytes as two words and returns them or'd.
 std::uint64_t copy_two_words(char* bytes, const char* name) {
   std::uint64_t first, second;
@@ -43,35 +44,56 @@ std::uint64_t copy_two_words(char* bytes, const char* name) {
   std::memcpy(bytes + word_size, &second, word_size);
   return first | second;
 }
+#endif
 
 // Copies the `length` bytes at `name` to `bytes` (no more than sixteen at
-// once, none read past the name's end) and returns the bytes read, or'd
-// together. Most names take no loop: up to 32 bytes are two copies that
-// may overlap.
-std::uint64_t copy_name(char* bytes, const char* name, std::size_t length) {
+// once, none read past the name's end) and returns whether a byte of 0x80
+// or above is among them. Most names take no loop: up to 32 bytes are two
+// copies that may overlap.
+bool copy_name_outside_ascii(char* bytes, const char* name, std::size_t length) {
   if (length > 2 * word_size) {
+#if defined(__SSE2__)
+    // Chunks of 16 bytes in registers of their own, their high bits
+    // gathered once at the end; the first out of the loop, which a name of
+    // up to 32 bytes then never enters.
+    __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), all);
+    for (std::size_t i = 2 * word_size; i + 2 * word_size < length; i += 2 * word_size) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), chunk);
+      all = _mm_or_si128(all, chunk);
+    }
+    // The last sixteen bytes, which may overlap those before.
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + length - 2 * word_size));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + length - 2 * word_size), last);
+    return _mm_movemask_epi8(_mm_or_si128(all, last)) != 0;
+#else
     std::uint64_t all = 0;
     for (std::size_t i = 0; i + 2 * word_size < length; i += 2 * word_size) all |= copy_two_words(bytes + i, name + i);
     // The last sixteen bytes, which may overlap those before.
-    return all | copy_two_words(bytes + length - 2 * word_size, name + length - 2 * word_size);
+    all |= copy_two_words(bytes + length - 2 * word_size, name + length - 2 * word_size);
+    return (all & high_bits) != 0;
+#endif
   }
-  if (length >= word_size) return copy_in_two_parts<std::uint64_t>(bytes, name, length);
-  if (length >= 4) return copy_in_two_parts<std::uint32_t>(bytes, name, length);
-  if (length >= 2) return copy_in_two_parts<std::uint16_t>(bytes, name, length);
-  if (length == 0) return 0;
-  bytes[0] = name[0];
-  return static_cast<unsigned char>(name[0]);
+  std::uint64_t all = 0;
+  if (length >= word_size) {
+    all = copy_in_two_parts<std::uint64_t>(bytes, name, length);
+  } else if (length >= 4) {
+    all = copy_in_two_parts<std::uint32_t>(bytes, name, length);
+  } else if (length >= 2) {
+    all = copy_in_two_parts<std::uint16_t>(bytes, name, length);
+  } else if (length == 1) {
+    bytes[0] = name[0];
+    all = static_cast<unsigned char>(name[0]);
+  }
+  return (all & high_bits) != 0;
 }
 
 // The key of a name in ASCII: its first 16 bytes with a-z made A-Z, as two
 // numbers that compare as the bytes do. SSE2 does the 16 bytes at once.
 inline void upper_ascii_key(const char* bytes, std::uint64_t* key) {
 #if defined(__SSE2__)
-  const __m128i name = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  // Every byte is below 0x80: the signed comparisons see them as they are.
-  const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(name, _mm_set1_epi8('a' - 1)),
-                                      _mm_cmplt_epi8(name, _mm_set1_epi8('z' + 1)));
-  const __m128i upper = _mm_sub_epi8(name, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+  const __m128i upper = upper_ascii_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
   std::memcpy(key, &upper, 2 * word_size);
   if (little_endian_machine) {
     key[0] = __builtin_bswap64(key[0]);
@@ -121,6 +143,16 @@ inline std::uint32_t upper_unit_at(const char* name, std::size_t at) {
   return unread_unit;
 }
 
+// Two names compared unit by unit from `start`, where a character begins
+// in both: out of line, so that the quick look below only jumps to it
+// at its end and holds nothing across a call.
+[[gnu::noinline]] bool comes_before_from_unit(const char* x, std::size_t x_length, const char* y, std::size_t y_length,
+                                              std::size_t start) {
+  const int by_folded = compare_units(x, x_length, y, y_length, true, start);
+  if (by_folded != 0) return by_folded < 0;
+  return compare_units(x, x_length, y, y_length, false, start) < 0;
+}
+
 // Two names compared unit by unit from the character that holds byte
 // `start`, the first where they differ: out of line, so that the look for
 // that byte keeps few registers.
@@ -133,9 +165,7 @@ inline std::uint32_t upper_unit_at(const char* name, std::size_t at) {
   // differ, as they do but for names that differ in case, they decide.
   const std::uint32_t u = upper_unit_at(x, start), v = upper_unit_at(y, start);
   if (u != v && u != unread_unit && v != unread_unit) return u < v;
-  const int by_folded = compare_units(x, x_length, y, y_length, true, start);
-  if (by_folded != 0) return by_folded < 0;
-  return compare_units(x, x_length, y, y_length, false, start) < 0;
+  return comes_before_from_unit(x, x_length, y, y_length, start);
 }
 
 // Folded forms first, then the plain units, so that names differing only in
@@ -205,17 +235,27 @@ void sort_by_insertion(const NameBlocks& blocks, SortableName* names, std::size_
   }
 }
 
-// The first byte (0 to 15) where the keys of `count` names differ, or 16
-// where they are all equal.
-unsigned first_difference(const SortableName* names, std::size_t count) {
+// Where the keys of some names first differ: the byte (0 to 15, or 16
+// where they are all equal), and the bits in which its values differ.
+struct KeySpread {
+  unsigned place;
+  unsigned bits;
+};
+
+KeySpread first_difference(const SortableName* names, std::size_t count) {
   std::uint64_t differs[2] = {0, 0};
   for (std::size_t i = 1; i < count; ++i) {
     differs[0] |= names[i].key[0] ^ names[0].key[0];
     differs[1] |= names[i].key[1] ^ names[0].key[1];
   }
-  if (differs[0] != 0) return static_cast<unsigned>(__builtin_clzll(differs[0])) / 8;
-  if (differs[1] != 0) return word_size + static_cast<unsigned>(__builtin_clzll(differs[1])) / 8;
-  return 2 * word_size;
+  for (unsigned word = 0; word < 2; ++word) {
+    if (differs[word] != 0) {
+      const unsigned byte = static_cast<unsigned>(__builtin_clzll(differs[word])) / 8;
+      return {word * static_cast<unsigned>(word_size) + byte,
+              static_cast<unsigned>(differs[word] >> (56 - 8 * byte)) & 0xff};
+    }
+  }
+  return {2 * word_size, 0};
 }
 
 // A record's bytes as plain words, which the compiler keeps in registers
@@ -305,20 +345,20 @@ void start_block(NameBlocks* blocks, std::size_t size) {
   // Owned before the list grows, which may run out of memory too.
   std::unique_ptr<char[]> block(new char[block_size + name_block_slack]);
   blocks->blocks.push_back(std::move(block));
-  blocks->used = 0;
+  blocks->free = blocks->blocks.back().get();
+  blocks->room = block_size;
+  blocks->free_offset = (blocks->blocks.size() - 1) * name_block_size;
   blocks->size = block_size;
 }
 
-// The record of a name with a byte outside ASCII, kept at `bytes`: its key
-// holds the first 16 bytes of its folded form, padded with NULs.
-[[gnu::noinline]] void keep_outside_ascii(const char* bytes, std::size_t offset, std::size_t length,
-                                          SortableName* record) {
-  static_assert(folded_key_size == 2 * word_size, "the fold writes a key's bytes");
-  unsigned char key[folded_key_room];
-  write_folded_key(bytes, length, key);
-  const std::uint64_t first = load_big_endian_word(reinterpret_cast<const char*>(key));
-  const std::uint64_t second = load_big_endian_word(reinterpret_cast<const char*>(key + word_size));
-  *record = SortableName{{first, second}, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length), 0};
+// The key of a name with a byte outside ASCII, kept at `bytes`, into a
+// record whose place and length are written: the first 16 bytes of its
+// folded form, padded with NULs. Only the record is held across the fold.
+[[gnu::noinline]] void keep_outside_ascii(const char* bytes, std::size_t length, SortableName* record) {
+  static_assert(folded_key_size == 2 * word_size, "the fold gives a key's words");
+  const FoldedKey key = folded_key(bytes, length);
+  record->key[0] = key.first;
+  record->key[1] = key.second;
 }
 
 // Keeps a name of padded `size` in the last block, which has room for it,
@@ -327,20 +367,26 @@ void start_block(NameBlocks* blocks, std::size_t size) {
 inline void keep_in_last_block(NameBlocks* blocks, const char* name, std::size_t length, std::size_t size,
                                SortableName* record) {
   // Below 4 GiB, as start_block keeps the blocks.
-  const std::size_t offset = (blocks->blocks.size() - 1) * name_block_size + blocks->used;
-  char* const bytes = blocks->blocks.back().get() + blocks->used;
-  blocks->used += size;
+  const std::size_t offset = blocks->free_offset;
+  char* const bytes = blocks->free;
+  blocks->free += size;
+  blocks->room -= size;
+  blocks->free_offset += size;
   // The padding first, then the name over it, its bytes read once for the
   // copy, the key and the look for bytes outside ASCII.
   const std::uint64_t nul = 0;
   std::memcpy(bytes + size - word_size, &nul, word_size);
-  const std::uint64_t words_or = copy_name(bytes, name, length);
-  if ((words_or & high_bits) != 0) return keep_outside_ascii(bytes, offset, length, record);
-  // The second word is read whatever the name's length (the block's slack
-  // holds it past a short last name), and dropped for a name of one word.
-  const std::uint64_t one_word = size > word_size ? ~std::uint64_t{0} : 0;
+  if (copy_name_outside_ascii(bytes, name, length)) {
+    record->offset = static_cast<std::uint32_t>(offset);
+    record->length = static_cast<std::uint32_t>(length) & 0x7FFFFFFF;
+    record->only_ascii = 0;
+    return keep_outside_ascii(bytes, length, record);
+  }
+  // The word after the padding (the next name's, or the block's slack)
+  // holds NULs too until the next name is written, so that the key's second
+  // word read over a name of one word is zero.
+  std::memcpy(bytes + size, &nul, word_size);
   upper_ascii_key(bytes, record->key);
-  record->key[1] &= one_word;
   record->offset = static_cast<std::uint32_t>(offset);
   record->length = static_cast<std::uint32_t>(length) & 0x7FFFFFFF;
   record->only_ascii = 1;
@@ -350,7 +396,7 @@ inline void keep_in_last_block(NameBlocks* blocks, const char* name, std::size_t
 
 SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length) {
   const std::size_t size = padded_size(length);
-  if (size > blocks->size - blocks->used) start_block(blocks, size);
+  if (size > blocks->room) start_block(blocks, size);
   SortableName record;
   keep_in_last_block(blocks, name, length, size, &record);
   return record;
@@ -373,7 +419,7 @@ namespace {
 
 void keep_name_in_order(NameBlocks* blocks, GrowingArray<SortableName>* order, const char* name, std::size_t length) {
   const std::size_t size = padded_size(length);
-  if (order->count == order->capacity || size > blocks->size - blocks->used) {
+  if (order->count == order->capacity || size > blocks->room) {
     return keep_name_making_room(blocks, order, name, length);
   }
   // Counted first, as nothing from here can fail.
@@ -398,37 +444,46 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
     } else {
       SortableName* const here = run.names;
       const std::size_t n = run.count;
-      // A run split off by an earlier pass often shares bytes past the one
-      // that split it (a common prefix): look for where its keys first
-      // differ before counting, rather than count a byte they all share.
-      unsigned place = run.place == 0 ? 0 : first_difference(here, n);
-      unsigned low = 255, high = 0;
-      while (place < 2 * word_size) {
-        // The names share every byte before `place`.
+      // The first pass counts byte 0, which most names do not share; a run
+      // split off by a pass often shares bytes past the one that split it
+      // (a common prefix), so that its keys are first looked over for
+      // where they differ, rather than a byte they all share counted.
+      unsigned place = 0, low = 255, high = 0;
+      bool counted = false;
+      if (run.place == 0) {
         if (n > many_names) {
           // So many names that the buckets they leave empty cost less to
           // pass over than the bounds of the filled ones to track.
-          for (std::size_t i = 0; i < n; ++i) ++sizes[key_byte(here[i], place)];
-          low = key_byte(here[0], place);
-          if (sizes[low] != n) {
+          for (std::size_t i = 0; i < n; ++i) ++sizes[key_byte(here[i], 0)];
+          low = key_byte(here[0], 0);
+          counted = sizes[low] != n;
+          if (counted) {
             low = 0;
             high = 255;
-            break;
           }
         } else {
           for (std::size_t i = 0; i < n; ++i) {
-            const unsigned b = key_byte(here[i], place);
+            const unsigned b = key_byte(here[i], 0);
             ++sizes[b];
             low = std::min(low, b);
             high = std::max(high, b);
           }
-          if (low != high) break;
+          counted = low != high;
         }
-        sizes[low] = 0;
         // One bucket holds them all: on to the first byte where they differ.
-        place = first_difference(here, n);
-        low = 255;
-        high = 0;
+        if (!counted) sizes[low] = 0;
+      }
+      if (!counted) {
+        // The byte's values differ only in the spread's bits: they lie
+        // between the bits they share and those with every spread bit set,
+        // with no bounds tracked name by name.
+        const KeySpread spread = first_difference(here, n);
+        place = spread.place;
+        if (place < 2 * word_size) {
+          for (std::size_t i = 0; i < n; ++i) ++sizes[key_byte(here[i], place)];
+          low = key_byte(here[0], place) & ~spread.bits;
+          high = low | spread.bits;
+        }
       }
       if (place >= 2 * word_size) {
         sort_ties(blocks, here, n);
@@ -436,18 +491,21 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
         // One look over the buckets the byte's values span: where each
         // begins and ends, which hold names, and the runs left to sort
         // (byte 0 ends a key: the names in its bucket have equal keys).
-        std::size_t next[256], end[256];
+        // Places kept as pointers, so that a step of the moves below needs
+        // no multiplication to find a record.
+        SortableName* next[256];
+        SortableName* end[256];
         unsigned char filled[256];
         unsigned filled_count = 0;
-        std::size_t at = 0;
+        SortableName* at = here;
         for (unsigned b = low; b <= high; ++b) {
           const std::size_t size = sizes[b];
           sizes[b] = 0;
           if (size == 0) continue;
           filled[filled_count++] = static_cast<unsigned char>(b);
           next[b] = at;
-          if (size > 1) {
-            const KeyRun bucket{here + at, size, static_cast<unsigned>(b == 0 ? 2 * word_size : place + 1)};
+          if (size > few_names) {
+            const KeyRun bucket{at, size, static_cast<unsigned>(b == 0 ? 2 * word_size : place + 1)};
             append(&pending, &bucket, 1);
           }
           at += size;
@@ -464,17 +522,26 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
           while (next[b] < end[b]) {
             // Carry the name at the bucket's next place to its own bucket,
             // and the one found there on, until one belongs here.
-            RecordBits moving = record_bits(here[next[b]]);
-            std::uint64_t moving_word = here[next[b]].key[word];
+            RecordBits moving = record_bits(*next[b]);
+            std::uint64_t moving_word = next[b]->key[word];
             for (unsigned d = (moving_word >> shift) & 0xff; d != b; d = (moving_word >> shift) & 0xff) {
-              SortableName* const slot = &here[next[d]++];
+              SortableName* const slot = next[d]++;
               moving_word = slot->key[word];
               const RecordBits found = record_bits(*slot);
               put_record_bits(slot, moving);
               moving = found;
             }
-            put_record_bits(&here[next[b]++], moving);
+            put_record_bits(next[b]++, moving);
           }
+        }
+        // Buckets of a few names are sorted at once, rather than wait their
+        // turn in the list of runs.
+        SortableName* start = here;
+        for (unsigned i = 0; i < filled_count; ++i) {
+          SortableName* const bucket_end = end[filled[i]];
+          const std::size_t size = static_cast<std::size_t>(bucket_end - start);
+          if (size > 1 && size <= few_names) sort_by_insertion(blocks, start, size);
+          start = bucket_end;
         }
       }
     }

@@ -23,12 +23,18 @@
 constexpr std::size_t name_block_size = std::size_t{1} << 20;
 constexpr std::size_t first_name_block_size = std::size_t{1} << 15;
 // Past its end every block has this many bytes more that a name's reader
-// may read (never write), as a copy in 16-byte chunks reaches past a name.
+// may read, as a copy in 16-byte chunks reaches past a name; keeping the
+// block's last name may write NULs to the first word of them.
 constexpr std::size_t name_block_slack = 32;
 
 struct NameBlocks {
   std::vector<std::unique_ptr<char[]>> blocks;
-  std::size_t used = name_block_size;  // of the last block
+  // Where the next name goes in the last block, the room left there and
+  // the place a record gives it, kept as they change rather than worked out
+  // from the list for every name.
+  char* free = nullptr;
+  std::size_t room = 0;
+  std::size_t free_offset = 0;
   std::size_t size = name_block_size;  // of the last block
 };
 

@@ -31,15 +31,18 @@ std::string padded_folded(const std::string& name) {
 // then bytes that another name might hold, which must not count.
 std::string key_of(const std::string& name) {
   const std::string padded = name + std::string(1, '\0') + "\x80\xbf\xc3\xa9" "A\xe6\xb0";
-  unsigned char key[folded_key_room];
-  write_folded_key(padded.data(), name.size(), key);
-  return std::string(reinterpret_cast<const char*>(key), folded_key_size);
+  const FoldedKey key = folded_key(padded.data(), name.size());
+  std::string bytes;
+  for (const std::uint64_t word : {key.first, key.second}) {
+    for (int shift = 56; shift >= 0; shift -= 8) bytes += static_cast<char>(word >> shift & 0xFF);
+  }
+  return bytes;
 }
 
 // The key as the fold gives it: the form's first 16 bytes, NULs past it.
 std::string key_by_fold(const std::string& name) {
   const std::string padded = name + std::string(1, '\0') + "\x80\xbf\xc3\xa9" "A\xe6\xb0";
-  unsigned char form[folded_key_room];
+  unsigned char form[folded_key_size + 3];
   const std::size_t size = write_padded_folded_form(padded.data(), name.size(), folded_key_size, form);
   std::string key(reinterpret_cast<const char*>(form), std::min(size, folded_key_size));
   return key + std::string(folded_key_size - key.size(), '\0');
@@ -147,6 +150,22 @@ TEST(NtfsFoldKey, EveryCharacterAtEveryPlaceGivesTheFoldsKey) {
     }
   }
 }
+#if defined(__SSE2__)
+// The sixteen bytes at once that the keys start from: every byte value, in
+// every lane, upper-cased as ASCII is and left as it is otherwise.
+TEST(NtfsFoldKey, SixteenBytesAtOnceUpperCaseAsciiAlone) {
+  for (unsigned start = 0; start < 0x100; ++start) {
+    unsigned char bytes[16], upper[16];
+    for (unsigned lane = 0; lane < 16; ++lane) bytes[lane] = static_cast<unsigned char>(start + lane * 17);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(upper),
+                     upper_ascii_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))));
+    for (unsigned lane = 0; lane < 16; ++lane) {
+      const unsigned byte = bytes[lane];
+      ASSERT_EQ(upper[lane], byte >= 'a' && byte <= 'z' ? byte - 0x20 : byte) << "byte " << byte;
+    }
+  }
+}
+#endif
 
 // Bytes that are not UTF-8 about the key's end and the name's end.
 TEST(NtfsFoldKey, BytesThatAreNotUtf8GiveTheFoldsKey) {

@@ -179,9 +179,10 @@ TEST(NtfsOrder, OrderMatchesTheRuleForAnyBytes) {
 // must be seen as well as one in the whole words.
 TEST(KeepName, CopiesANameOfAnyLengthFromItsOwnBytesAlone) {
   NameBlocks blocks;
-  blocks.blocks.emplace_back(new char[name_block_size]);
+  blocks.blocks.emplace_back(new char[name_block_size + name_block_slack]);
   std::fill(blocks.blocks.back().get(), blocks.blocks.back().get() + name_block_size, '\xff');
-  blocks.used = 0;
+  blocks.free = blocks.blocks.back().get();
+  blocks.room = name_block_size;
   for (std::size_t length = 0; length <= 80; ++length) {
     for (std::size_t outside = 0; outside <= length; outside += length / 3 + 1) {
       std::unique_ptr<char[]> name(new char[length]);
@@ -230,8 +231,10 @@ TEST(KeepName, PastFourGibibytesOfNamesIsOutOfMemory) {
   NameBlocks blocks;
   const std::size_t last_block = (std::size_t{1} << 32) / name_block_size - 1;
   blocks.blocks.resize(last_block);
-  blocks.blocks.emplace_back(new char[name_block_size]);
-  blocks.used = name_block_size - 16;
+  blocks.blocks.emplace_back(new char[name_block_size + name_block_slack]);
+  blocks.free = blocks.blocks.back().get() + name_block_size - 16;
+  blocks.room = 16;
+  blocks.free_offset = last_block * name_block_size + name_block_size - 16;
 
   const SortableName last = keep_name(&blocks, "lastname", 8);
   EXPECT_EQ(last.offset, 0xFFFFFFF0u);
