@@ -125,14 +125,6 @@ unsigned high_byte_bits(std::uint64_t high) {
 }
 #endif
 
-// Where the fold must take over from the quick way of the key (below),
-// which cannot take the character at byte `at`: there, where no byte up to
-// it is `misplaced` (the quick way's bytes before it are then right), else
-// from the start.
-std::size_t checked_up_to(unsigned misplaced, std::size_t at) {
-  return (misplaced & ((2u << at) - 1)) == 0 ? at : 0;
-}
-
 // Past the first byte that breaks the quick way, the fold above takes over
 // there, and NULs fill the key past the form's end.
 [[gnu::noinline]] void fold_key_from(const char* name, std::size_t length, std::size_t at, unsigned char* key) {
@@ -165,11 +157,16 @@ namespace {
 #if defined(__SSE2__)
   // The 16 bytes at once: the signed comparisons see bytes of 0x80 and
   // above as below every byte of ASCII.
-  const __m128i loaded = length >= word_size ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(name))
-                                             : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(name));
-  const std::size_t kept = length < folded_key_size ? length : folded_key_size;
-  const __m128i bytes = _mm_and_si128(
-      loaded, _mm_loadu_si128(reinterpret_cast<const __m128i*>(first_bytes_kept + folded_key_size - kept)));
+  // A name shorter than the key is cut to its length.
+  __m128i bytes;
+  if (length >= folded_key_size) {
+    bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
+  } else {
+    const __m128i loaded = length >= word_size ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(name))
+                                               : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(name));
+    bytes = _mm_and_si128(
+        loaded, _mm_loadu_si128(reinterpret_cast<const __m128i*>(first_bytes_kept + folded_key_size - length)));
+  }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(key), upper_ascii_bytes(bytes));
   const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
   if (high == 0) return;
@@ -199,30 +196,32 @@ namespace {
   const unsigned long_leads =
       high_byte_bits(high_first & first << 1 & first << 2) | high_byte_bits(high_second & second << 1 & second << 2) << 8;
 #endif
-  // The continuation bytes the leads call for, as the loop below takes
-  // them: it looks their next bytes up as though they were, and a byte
-  // that gives a longer character or none is the fold's to take. The rest
-  // of the bytes of 0x80 and above are continuation bytes, and each of
-  // these two sets less the other is misplaced: a continuation byte alone,
-  // a lead cut short, or one whose character goes past byte 15 (bits 16
-  // and 17).
+  // The continuation bytes the leads call for. The rest of the bytes of
+  // 0x80 and above are continuation bytes, and each of these two sets less
+  // the other is misplaced: a continuation byte alone, or a lead cut short,
+  // which the fold takes from the start; or continuation bytes past byte 15
+  // (bits 16 and 17), of a character the key ends in.
   const unsigned continued = leads << 1 | long_leads << 2;
   const unsigned misplaced = high ^ leads ^ continued;
-  for (unsigned rest = leads; rest != 0; rest &= rest - 1) {
-    const unsigned at = static_cast<unsigned>(__builtin_ctz(rest));
-    // Byte `at` is the name's, so the byte after it may be read. A lead
-    // whose next byte is not a continuation reads some pair's entry, which
-    // its misplaced byte has the fold take over after the loop.
+  if ((misplaced & 0xFFFFu) != 0) return fold_key_from(name, length, 0, key);
+  // Every lead is followed by the continuation bytes it calls for, and
+  // there is one at least (a byte of 0x80 and above that is no lead is
+  // called for): a character that gives a longer form or none is the
+  // fold's to take.
+  unsigned rest = leads;
+  do {
+    const std::size_t at = static_cast<unsigned>(__builtin_ctz(rest));
+    // Byte `at` is the name's, so the byte after it may be read.
     const std::uint16_t form =
         upcase_pair_form(static_cast<unsigned char>(name[at]), static_cast<unsigned char>(name[at + 1]));
-    if (form == 0) return fold_key_from(name, length, checked_up_to(misplaced, at), key);
+    if (form == 0) return fold_key_from(name, length, at, key);
     const std::uint16_t in_order = little_endian_machine ? form : static_cast<std::uint16_t>(form << 8 | form >> 8);
     std::memcpy(key + at, &in_order, sizeof in_order);
-  }
-  // Past byte 15, the continuation bytes of a character the key ends in.
+    rest &= rest - 1;
+  } while (rest != 0);
   const auto continues = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; };
-  if (misplaced != 0 && ((misplaced & 0xFFFFu) != 0 || (misplaced >> 16 & 1 && !continues(name[16])) ||
-                         (misplaced >> 17 & 1 && !continues(name[17])))) {
+  if (misplaced > 0xFFFFu &&
+      ((misplaced >> 16 & 1 && !continues(name[16])) || (misplaced >> 17 & 1 && !continues(name[17])))) {
     fold_key_from(name, length, 0, key);
   }
 }
