@@ -125,11 +125,25 @@ unsigned high_byte_bits(std::uint64_t high) {
 }
 #endif
 
-// Past the first byte that breaks the quick way, the fold above takes over
-// there, and NULs fill the key past the form's end.
-[[gnu::noinline]] void fold_key_from(const char* name, std::size_t length, std::size_t at, unsigned char* key) {
+// The key's two words from its bytes.
+FoldedKey key_words(const unsigned char* key) {
+  return {load_big_endian_word(reinterpret_cast<const char*>(key)),
+          load_big_endian_word(reinterpret_cast<const char*>(key + word_size))};
+}
+
+// The key by the fold above from byte `at` of the name on, where a
+// character begins, whose key bytes before it are in the words `first` and
+// `second` (the first byte lowest), NULs past the form's end: for a name
+// the quick way below cannot take past there. The quick way's last call,
+// so that it keeps no frame of its own: the words come in registers.
+[[gnu::noinline]] FoldedKey folded_key_by_fold(const char* name, std::size_t length, std::size_t at,
+                                               std::uint64_t first, std::uint64_t second) {
+  unsigned char key[folded_key_room];
+  store_little_endian_word(key, first);
+  store_little_endian_word(key + word_size, second);
   const std::size_t size = fold<true>(name, length, folded_key_size, key, folded_key_room - folded_key_size, at, key + at);
   if (size < folded_key_size) std::memset(key + size, 0, folded_key_size - size);
+  return key_words(key);
 }
 
 }  // namespace
@@ -142,11 +156,9 @@ std::size_t write_padded_folded_form(const char* name, std::size_t length, std::
   return fold<true>(name, length, wanted, form, 0, 0, form);
 }
 
-namespace {
-
-// The bytes of folded_key into `key`, which has room for folded_key_room
-// bytes (those past the key's may be overwritten).
-[[gnu::always_inline]] inline void write_folded_key(const char* name, std::size_t length, unsigned char* key) {
+FoldedKey folded_key(const char* name, std::size_t length) {
+  // Room for eight bytes past the key's, which the fold may write.
+  unsigned char key[folded_key_room];
   // The first 16 bytes read as two words (NULs pad a shorter name to them),
   // ASCII upper-cased in place. A character of two bytes whose upper case
   // takes two bytes, and one of three bytes without case, keep the name's
@@ -169,7 +181,7 @@ namespace {
   }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(key), upper_ascii_bytes(bytes));
   const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-  if (high == 0) return;
+  if (high == 0) return key_words(key);
   // Bits 6 and 5 of every byte moved up to its top bit (a shift of 16-bit
   // lanes moves no bit across a byte's top): leads (11xxxxxx), and those
   // of them from 0xE0 on, which call for two continuation bytes.
@@ -188,7 +200,7 @@ namespace {
   store_little_endian_word(key, ascii_upper_word(first));
   store_little_endian_word(key + word_size, ascii_upper_word(second));
   const std::uint64_t high_first = first & (0x80 * ones), high_second = second & (0x80 * ones);
-  if ((high_first | high_second) == 0) return;
+  if ((high_first | high_second) == 0) return key_words(key);
   // Bytes of 0x80 and above, leads (11xxxxxx) and those of them from 0xE0
   // on, which call for two continuation bytes: bit i for byte i.
   const unsigned high = high_byte_bits(high_first) | high_byte_bits(high_second) << 8;
@@ -203,7 +215,7 @@ namespace {
   // (bits 16 and 17), of a character the key ends in.
   const unsigned continued = leads << 1 | long_leads << 2;
   const unsigned misplaced = high ^ leads ^ continued;
-  if ((misplaced & 0xFFFFu) != 0) return fold_key_from(name, length, 0, key);
+  if ((misplaced & 0xFFFFu) != 0) return folded_key_by_fold(name, length, 0, 0, 0);
   // Every lead is followed by the continuation bytes it calls for, and
   // there is one at least (a byte of 0x80 and above that is no lead is
   // called for): a character that gives a longer form or none is the
@@ -214,7 +226,10 @@ namespace {
     // Byte `at` is the name's, so the byte after it may be read.
     const std::uint16_t form =
         upcase_pair_form(static_cast<unsigned char>(name[at]), static_cast<unsigned char>(name[at + 1]));
-    if (form == 0) return fold_key_from(name, length, at, key);
+    if (form == 0) {
+      return folded_key_by_fold(name, length, at, load_little_endian_word(reinterpret_cast<const char*>(key)),
+                                load_little_endian_word(reinterpret_cast<const char*>(key + word_size)));
+    }
     const std::uint16_t in_order = little_endian_machine ? form : static_cast<std::uint16_t>(form << 8 | form >> 8);
     std::memcpy(key + at, &in_order, sizeof in_order);
     rest &= rest - 1;
@@ -222,15 +237,7 @@ namespace {
   const auto continues = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; };
   if (misplaced > 0xFFFFu &&
       ((misplaced >> 16 & 1 && !continues(name[16])) || (misplaced >> 17 & 1 && !continues(name[17])))) {
-    fold_key_from(name, length, 0, key);
+    return folded_key_by_fold(name, length, 0, 0, 0);
   }
-}
-
-}  // namespace
-
-FoldedKey folded_key(const char* name, std::size_t length) {
-  unsigned char key[folded_key_room];
-  write_folded_key(name, length, key);
-  return {load_big_endian_word(reinterpret_cast<const char*>(key)),
-          load_big_endian_word(reinterpret_cast<const char*>(key + word_size))};
+  return key_words(key);
 }
