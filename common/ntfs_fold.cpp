@@ -87,26 +87,22 @@ template <bool padded>
     // A character of two bytes by one look in a table of their folded
     // bytes, and one of three bytes in a range without case (CJK, kana,
     // Hangul, most symbols) as its own bytes: no decoding, no encoding.
-    if (padded || length - at >= 2) {
+    if (byte >= 0xC0 && (padded || length - at >= 2)) {
       const unsigned next = static_cast<unsigned char>(name[at + 1]);
-      if ((next & 0xC0) == 0x80) {
-        if (byte >= 0xC2 && byte <= 0xDF) {
-          const std::uint16_t upper = upcase_two_byte_form(byte, next);
-          if (upper != 0) {
-            out[0] = static_cast<unsigned char>(upper);
-            out[1] = static_cast<unsigned char>(upper >> 8);
-            out += 2;
-            at += 2;
-            continue;
-          }
-        } else if ((byte & 0xF0) == 0xE0 && (padded || length - at >= 3) &&
-                   (static_cast<unsigned char>(name[at + 2]) & 0xC0) == 0x80) {
-          if (is_caseless_three_byte_group(byte, next)) {
-            std::memcpy(out, name + at, 3);
-            out += 3;
-            at += 3;
-            continue;
-          }
+      const std::uint16_t form = (next & 0xC0) == 0x80 ? upcase_pair_form(byte, next) : 0;
+      if (form != 0) {
+        if (byte < 0xE0) {
+          out[0] = static_cast<unsigned char>(form);
+          out[1] = static_cast<unsigned char>(form >> 8);
+          out += 2;
+          at += 2;
+          continue;
+        }
+        if ((padded || length - at >= 3) && (static_cast<unsigned char>(name[at + 2]) & 0xC0) == 0x80) {
+          std::memcpy(out, name + at, 3);
+          out += 3;
+          at += 3;
+          continue;
         }
       }
     }
@@ -129,18 +125,25 @@ unsigned high_byte_bits(std::uint64_t high) {
 }
 #endif
 
-// Where the fold must take over from the quick way of the key (below),
-// which cannot take the character at byte `at`: there, where the bytes
-// before it are what the leads before it call for, else from the start.
-std::size_t checked_up_to(unsigned continuations, unsigned continued, std::size_t at) {
-  return ((continuations ^ continued) & ((2u << at) - 1)) == 0 ? at : 0;
+// The key's two words from its bytes.
+FoldedKey key_words(const unsigned char* key) {
+  return {load_big_endian_word(reinterpret_cast<const char*>(key)),
+          load_big_endian_word(reinterpret_cast<const char*>(key + word_size))};
 }
 
-// Past the first byte that breaks the quick way, the fold above takes over
-// there, and NULs fill the key past the form's end.
-[[gnu::noinline]] void fold_key_from(const char* name, std::size_t length, std::size_t at, unsigned char* key) {
+// The key by the fold above from byte `at` of the name on, where a
+// character begins, whose key bytes before it are in the words `first` and
+// `second` (the first byte lowest), NULs past the form's end: for a name
+// the quick way below cannot take past there. The quick way's last call,
+// so that it keeps no frame of its own: the words come in registers.
+[[gnu::noinline]] FoldedKey folded_key_by_fold(const char* name, std::size_t length, std::size_t at,
+                                               std::uint64_t first, std::uint64_t second) {
+  unsigned char key[folded_key_room];
+  store_little_endian_word(key, first);
+  store_little_endian_word(key + word_size, second);
   const std::size_t size = fold<true>(name, length, folded_key_size, key, folded_key_room - folded_key_size, at, key + at);
   if (size < folded_key_size) std::memset(key + size, 0, folded_key_size - size);
+  return key_words(key);
 }
 
 }  // namespace
@@ -153,11 +156,9 @@ std::size_t write_padded_folded_form(const char* name, std::size_t length, std::
   return fold<true>(name, length, wanted, form, 0, 0, form);
 }
 
-namespace {
-
-// The bytes of folded_key into `key`, which has room for folded_key_room
-// bytes (those past the key's may be overwritten).
-[[gnu::always_inline]] inline void write_folded_key(const char* name, std::size_t length, unsigned char* key) {
+FoldedKey folded_key(const char* name, std::size_t length) {
+  // Room for eight bytes past the key's, which the fold may write.
+  unsigned char key[folded_key_room];
   // The first 16 bytes read as two words (NULs pad a shorter name to them),
   // ASCII upper-cased in place. A character of two bytes whose upper case
   // takes two bytes, and one of three bytes without case, keep the name's
@@ -168,21 +169,26 @@ namespace {
 #if defined(__SSE2__)
   // The 16 bytes at once: the signed comparisons see bytes of 0x80 and
   // above as below every byte of ASCII.
-  const __m128i loaded = length >= word_size ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(name))
-                                             : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(name));
-  const std::size_t kept = length < folded_key_size ? length : folded_key_size;
-  const __m128i bytes = _mm_and_si128(
-      loaded, _mm_loadu_si128(reinterpret_cast<const __m128i*>(first_bytes_kept + folded_key_size - kept)));
+  // A name shorter than the key is cut to its length.
+  __m128i bytes;
+  if (length >= folded_key_size) {
+    bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
+  } else {
+    const __m128i loaded = length >= word_size ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(name))
+                                               : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(name));
+    bytes = _mm_and_si128(
+        loaded, _mm_loadu_si128(reinterpret_cast<const __m128i*>(first_bytes_kept + folded_key_size - length)));
+  }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(key), upper_ascii_bytes(bytes));
   const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-  if (high == 0) return;
-  // Continuation bytes (10xxxxxx) are those below 0xC0, leads the rest;
-  // leads from 0xE0 on call for two.
-  const unsigned continuations =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xC0)))));
-  const unsigned leads = high & ~continuations;
+  if (high == 0) return key_words(key);
+  // Bits 6 and 5 of every byte moved up to its top bit (a shift of 16-bit
+  // lanes moves no bit across a byte's top): leads (11xxxxxx), and those
+  // of them from 0xE0 on, which call for two continuation bytes.
+  const __m128i lead_bytes = _mm_and_si128(bytes, _mm_slli_epi16(bytes, 1));
+  const unsigned leads = static_cast<unsigned>(_mm_movemask_epi8(lead_bytes));
   const unsigned long_leads =
-      leads & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xDF)))));
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(lead_bytes, _mm_slli_epi16(bytes, 2))));
 #else
   std::uint64_t first = load_little_endian_word(name);
   std::uint64_t second = length >= word_size ? load_little_endian_word(name + word_size) : 0;
@@ -194,49 +200,44 @@ namespace {
   store_little_endian_word(key, ascii_upper_word(first));
   store_little_endian_word(key + word_size, ascii_upper_word(second));
   const std::uint64_t high_first = first & (0x80 * ones), high_second = second & (0x80 * ones);
-  if ((high_first | high_second) == 0) return;
-  // Leads (11xxxxxx) and continuation bytes (10xxxxxx), bit i for byte i;
-  // leads from 0xE0 on call for two.
+  if ((high_first | high_second) == 0) return key_words(key);
+  // Bytes of 0x80 and above, leads (11xxxxxx) and those of them from 0xE0
+  // on, which call for two continuation bytes: bit i for byte i.
+  const unsigned high = high_byte_bits(high_first) | high_byte_bits(high_second) << 8;
   const unsigned leads = high_byte_bits(high_first & first << 1) | high_byte_bits(high_second & second << 1) << 8;
-  const unsigned continuations = (high_byte_bits(high_first) | high_byte_bits(high_second) << 8) & ~leads;
   const unsigned long_leads =
       high_byte_bits(high_first & first << 1 & first << 2) | high_byte_bits(high_second & second << 1 & second << 2) << 8;
 #endif
-  // The continuation bytes the leads call for, as the loop below takes
-  // them: it looks their next bytes up as though they were, and a byte
-  // that gives a longer character or none is the fold's to take.
+  // The continuation bytes the leads call for. The rest of the bytes of
+  // 0x80 and above are continuation bytes, and each of these two sets less
+  // the other is misplaced: a continuation byte alone, or a lead cut short,
+  // which the fold takes from the start; or continuation bytes past byte 15
+  // (bits 16 and 17), of a character the key ends in.
   const unsigned continued = leads << 1 | long_leads << 2;
-  for (std::uint64_t rest = leads; rest != 0; rest &= rest - 1) {
-    const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(rest));
+  const unsigned misplaced = high ^ leads ^ continued;
+  if ((misplaced & 0xFFFFu) != 0) return folded_key_by_fold(name, length, 0, 0, 0);
+  // Every lead is followed by the continuation bytes it calls for, and
+  // there is one at least (a byte of 0x80 and above that is no lead is
+  // called for): a character that gives a longer form or none is the
+  // fold's to take.
+  unsigned rest = leads;
+  do {
+    const std::size_t at = static_cast<unsigned>(__builtin_ctz(rest));
     // Byte `at` is the name's, so the byte after it may be read.
-    const unsigned byte = static_cast<unsigned char>(name[at]);
-    const unsigned next = static_cast<unsigned char>(name[at + 1]);
-    // A lead of two bytes from 0xC2 (0xC0 and 0xC1 would give a character
-    // below U+0080, not UTF-8): the unsigned difference is large for the rest.
-    if (byte - 0xC2 <= 0xDF - 0xC2) {
-      const std::uint16_t upper = upcase_two_byte_form(byte, next);
-      if (upper == 0) return fold_key_from(name, length, checked_up_to(continuations, continued, at), key);
-      const std::uint16_t in_order = little_endian_machine ? upper : static_cast<std::uint16_t>(upper << 8 | upper >> 8);
-      std::memcpy(key + at, &in_order, sizeof in_order);
-    } else {
-      if ((byte & 0xF0) != 0xE0 || !is_caseless_three_byte_group(byte, next)) {
-        return fold_key_from(name, length, checked_up_to(continuations, continued, at), key);
-      }
+    const std::uint16_t form =
+        upcase_pair_form(static_cast<unsigned char>(name[at]), static_cast<unsigned char>(name[at + 1]));
+    if (form == 0) {
+      return folded_key_by_fold(name, length, at, load_little_endian_word(reinterpret_cast<const char*>(key)),
+                                load_little_endian_word(reinterpret_cast<const char*>(key + word_size)));
     }
-  }
-  // Past byte 15, the continuation bytes of a character the key ends in.
+    const std::uint16_t in_order = little_endian_machine ? form : static_cast<std::uint16_t>(form << 8 | form >> 8);
+    std::memcpy(key + at, &in_order, sizeof in_order);
+    rest &= rest - 1;
+  } while (rest != 0);
   const auto continues = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; };
-  if (((continuations ^ continued) & 0xFFFFu) != 0 || (continued >> 16 & 1 && !continues(name[16])) ||
-      (continued >> 17 & 1 && !continues(name[17]))) {
-    fold_key_from(name, length, 0, key);
+  if (misplaced > 0xFFFFu &&
+      ((misplaced >> 16 & 1 && !continues(name[16])) || (misplaced >> 17 & 1 && !continues(name[17])))) {
+    return folded_key_by_fold(name, length, 0, 0, 0);
   }
-}
-
-}  // namespace
-
-FoldedKey folded_key(const char* name, std::size_t length) {
-  unsigned char key[folded_key_room];
-  write_folded_key(name, length, key);
-  return {load_big_endian_word(reinterpret_cast<const char*>(key)),
-          load_big_endian_word(reinterpret_cast<const char*>(key + word_size))};
+  return key_words(key);
 }

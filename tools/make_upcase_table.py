@@ -17,10 +17,12 @@ of a row of 256 differences (the unit's upper case less the unit, modulo
 65536); equal rows are stored once.
 
 Two more tables, made from the same mapping, let the fold of a name skip
-decoding for the commonest characters outside ASCII: the upper case of
-every character of two bytes in UTF-8, as its two bytes, and which groups
-of 64 characters of three bytes (one lead byte and first continuation
-byte) have no case at all, so that their bytes are their folded form.
+decoding for the commonest characters outside ASCII: which groups of 64
+characters of three bytes (one lead byte and first continuation byte) have
+no case at all, so that their bytes are their folded form, and for every
+lead byte and continuation byte, the two bytes the folded form holds in
+their place: the upper case of a character of two bytes, or the bytes
+themselves where they begin a character of such a group.
 """
 
 import sys
@@ -78,24 +80,38 @@ def utf8_bytes_of_unit(unit):
     return bytes([0xE0 | unit >> 12, 0x80 | unit >> 6 & 0x3F, 0x80 | unit & 0x3F])
 
 
-def two_byte_forms(upper):
-    """For U+0080 to U+07FF, the two bytes of the upper case, the first in
-    the low bits, or 0 where the upper case takes another number of bytes."""
-    forms = []
-    for unit in range(0x80, 0x800):
-        form = utf8_bytes_of_unit(upper[unit])
-        forms.append(form[0] | form[1] << 8 if len(form) == 2 else 0)
+def caseless_three_byte_group(upper, group):
+    """Whether the 64 code points from 64 * group on are all characters of
+    three bytes in UTF-8 (none shorter, no surrogate) that are their own
+    upper case. A group shares its lead byte and first continuation byte."""
+    units = range(group * 64, group * 64 + 64)
+    return all(0x800 <= u and not 0xD800 <= u <= 0xDFFF and upper[u] == u for u in units)
+
+
+def pair_forms(upper):
+    """At (lead - 0xC0) * 64 + next, for every lead byte from 0xC0 and
+    continuation byte `next`: the two bytes of the folded form in their
+    place, the first in the low bits. For a character of two bytes, its
+    upper case where that takes two bytes; for the first two bytes of a
+    character of three in a caseless group, the bytes themselves; else 0.
+    The entries a byte below 0x80 or from 0xC0 on would reach after a lead
+    (another pair's, or past the last) are never taken: 0 past the last."""
+    forms = [0] * (64 * 64 + 0xC0)
+    for lead in range(0xC0, 0x100):
+        for next_byte in range(0x80, 0xC0):
+            form = 0
+            if 0xC2 <= lead <= 0xDF:
+                folded = utf8_bytes_of_unit(upper[(lead & 0x1F) << 6 | next_byte & 0x3F])
+                form = folded[0] | folded[1] << 8 if len(folded) == 2 else 0
+            elif 0xE0 <= lead <= 0xEF and caseless_three_byte_group(upper, (lead & 0x0F) << 6 | next_byte & 0x3F):
+                form = lead | next_byte << 8
+            forms[(lead - 0xC0) * 64 + next_byte] = form
     return forms
 
 
 def caseless_three_byte_groups(upper):
-    """Bit g: the 64 code points from 64 g on are all characters of three
-    bytes in UTF-8 (none shorter, no surrogate) that are their own upper
-    case. A group shares its lead byte and first continuation byte."""
-    groups = []
-    for group in range(0x10000 // 64):
-        units = range(group * 64, group * 64 + 64)
-        groups.append(all(0x800 <= u and not 0xD800 <= u <= 0xDFFF and upper[u] == u for u in units))
+    """Bit g % 64 of word g / 64: caseless_three_byte_group(upper, g)."""
+    groups = [caseless_three_byte_group(upper, group) for group in range(0x10000 // 64)]
     return [sum(1 << bit for bit in range(64) if groups[word * 64 + bit]) for word in range(len(groups) // 64)]
 
 
@@ -122,8 +138,8 @@ def main():
             out.write("        " + " ".join("0x%04X," % d for d in row[i:i + 16]) + "\n")
         out.write("    },\n")
     out.write("};\n\n")
-    forms = two_byte_forms(upper)
-    out.write("const std::uint16_t upcase_two_byte_forms[%d] = {\n" % len(forms))
+    forms = pair_forms(upper)
+    out.write("const std::uint16_t upcase_pair_forms[%d] = {\n" % len(forms))
     for i in range(0, len(forms), 16):
         out.write("    " + " ".join("0x%04X," % f for f in forms[i:i + 16]) + "\n")
     out.write("};\n\n")

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,9 @@
 #include "upcase_table.h"
 
 namespace {
+
+// A name kept with its padding: the name, a NUL, seven bytes more.
+constexpr std::size_t word_bytes = 8;
 
 std::string folded(const std::string& name) {
   unsigned char form[3 * 64 + 3];
@@ -61,15 +67,10 @@ std::string folded_unit_by_unit(const std::string& name) {
   return form;
 }
 
-// The tables of two-byte forms and caseless groups say what the upper-case
+// The tables of pairs' forms and caseless groups say what the upper-case
 // table says, on every character they cover: a wrong entry would fold
 // one character apart from the rest of the order.
 TEST(UpcaseTable, ShortcutTablesAgreeWithTheTableEverywhere) {
-  for (unsigned code_point = 0x80; code_point < 0x800; ++code_point) {
-    const std::uint16_t upper = upcase_unit(static_cast<std::uint16_t>(code_point));
-    const std::uint32_t expected = folded_unit_length(upper) == 2 ? folded_unit_bytes(upper) : 0;
-    EXPECT_EQ(upcase_two_byte_forms[code_point - 0x80], expected) << std::hex << code_point;
-  }
   for (unsigned group = 0; group < 0x10000 / 64; ++group) {
     bool caseless = true;
     for (unsigned code_point = group * 64; code_point < group * 64 + 64; ++code_point) {
@@ -78,6 +79,18 @@ TEST(UpcaseTable, ShortcutTablesAgreeWithTheTableEverywhere) {
     }
     EXPECT_EQ((caseless_three_byte_groups[group / 64] >> (group % 64) & 1) != 0, caseless)
         << "group from " << std::hex << group * 64;
+  }
+  for (unsigned lead = 0xC0; lead < 0x100; ++lead) {
+    for (unsigned next = 0x80; next < 0xC0; ++next) {
+      std::uint32_t expected = 0;
+      if (lead >= 0xC2 && lead <= 0xDF) {
+        const std::uint16_t upper = upcase_unit(static_cast<std::uint16_t>((lead & 0x1F) << 6 | (next & 0x3F)));
+        if (folded_unit_length(upper) == 2) expected = folded_unit_bytes(upper);
+      } else if (lead >= 0xE0 && lead <= 0xEF && is_caseless_three_byte_group(lead, next)) {
+        expected = lead | next << 8;
+      }
+      EXPECT_EQ(upcase_pair_form(lead, next), expected) << std::hex << lead << " " << next;
+    }
   }
 }
 
@@ -203,6 +216,67 @@ TEST(NtfsFoldKey, EdgesOfTheQuickWay) {
   for (const Case& c : cases) {
     EXPECT_EQ(key_of(c.name), c.key) << c.name;
     EXPECT_EQ(key_by_fold(c.name), c.key) << c.name;
+  }
+}
+
+// Names of random pieces: ASCII, characters of every length, the bytes of
+// surrogates, longer forms of short characters and code points past
+// U+10FFFF, leads cut short and continuation bytes alone, any byte; each
+// kept in a buffer of exactly its padding (one NUL, seven random bytes),
+// where a read past it shows under the address sanitizer. The key, the
+// form and the padded form agree with the rule.
+TEST(NtfsFoldKey, RandomNamesGiveTheRulesKey) {
+  std::mt19937 random(20270103);
+  const auto any = [&](unsigned from, unsigned to) { return from + static_cast<unsigned>(random() % (to - from + 1)); };
+  const std::string common[] = {"\xc3\xa9", "\xd0\xb6", "\xce\xa4", "\xe6\xb0\xb4", "\xc9\x90", "\xef\xbd\x81"};
+  for (int round = 0; round < 200000; ++round) {
+    std::string name;
+    const std::size_t size = any(0, 34);
+    while (name.size() < size) {
+      const unsigned kind = any(0, 9);
+      if (kind <= 2) {
+        name += static_cast<char>(any(0, 3) == 0 ? any(1, 0x7F) : any('a', 'z'));
+      } else if (kind == 3) {
+        name += common[any(0, 5)];
+      } else if (kind <= 6) {
+        // A lead of any kind with up to the continuation bytes it calls for.
+        const unsigned lead = any(0xC0, 0xFF);
+        const unsigned called = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+        const unsigned given = any(0, 4) == 0 ? any(0, called) : called;
+        name += static_cast<char>(lead);
+        for (unsigned i = 0; i < given; ++i) name += static_cast<char>(any(0x80, 0xBF));
+      } else if (kind == 7) {
+        name += static_cast<char>(any(0x80, 0xBF));
+      } else {
+        name += static_cast<char>(any(1, 0xFF));
+      }
+    }
+    std::string expected = folded_unit_by_unit(name);
+    const std::string form = expected;
+    expected.resize(folded_key_size, '\0');
+    std::unique_ptr<char[]> padded(new char[name.size() + word_bytes]);
+    std::memcpy(padded.get(), name.data(), name.size());
+    padded[name.size()] = '\0';
+    for (std::size_t i = 1; i < word_bytes; ++i) padded[name.size() + i] = static_cast<char>(any(0, 0xFF));
+    const FoldedKey key = folded_key(padded.get(), name.size());
+    std::string bytes;
+    for (const std::uint64_t word : {key.first, key.second}) {
+      for (int shift = 56; shift >= 0; shift -= 8) bytes += static_cast<char>(word >> shift & 0xFF);
+    }
+    unsigned char whole[3 * 40 + 3];
+    const std::size_t whole_size = write_padded_folded_form(padded.get(), name.size(), sizeof whole - 2, whole);
+    const auto hex = [](const std::string& bytes) {
+      std::string text;
+      for (const char c : bytes) {
+        text += "0123456789abcdef"[static_cast<unsigned char>(c) >> 4];
+        text += "0123456789abcdef"[c & 0xF];
+        text += ' ';
+      }
+      return text;
+    };
+    ASSERT_EQ(bytes, expected) << hex(name);
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(whole), whole_size), form) << hex(name);
+    ASSERT_EQ(folded(name), form) << hex(name);
   }
 }
 
