@@ -279,19 +279,12 @@ constexpr std::size_t quick_name_most = 63;
   return NameFacts{hash, check, ends_in_suffix(name.data(), name.size())};
 }
 
-// The facts of the name from `begin` up to `end` of a list's `bytes`, and
-// whether it is in ASCII. The name is copied a word at a time, each run of
-// bytes of 0x80 and above found from one bit per byte, and patched with its
-// upper case where the hash reads it apart (the cache ready). Where a
-// character takes a form of its own, the hash is the form's. A name holds no
-// byte 0, which would end its folded form: it came from a C string.
-[[gnu::always_inline]] inline NameFacts facts_of_any(const char* bytes, std::size_t begin, std::size_t end,
-                                                     RunCache* cache, bool* in_ascii) {
-  const std::size_t size = end - begin;
-  const char* const name = bytes + begin;
-  if (size > quick_name_most) return facts_of_long_name(std::string_view(name, size), in_ascii);
-  // The name, then zeros as far as the last run's sixteen bytes reach.
-  unsigned char form[quick_name_most + 1 + 2 * 8];
+// Copies the `size` bytes of `name`, which ends at `end` of a list's
+// `bytes`, a word at a time into `form`, then zeros as far as a run's
+// sixteen bytes from its last byte reach, and returns one bit for each
+// byte of 0x80 and above, the first byte's lowest.
+inline std::uint64_t copy_by_words(const char* bytes, std::size_t end, std::size_t size, unsigned char* form) {
+  const char* const name = bytes + end - size;
   std::uint64_t highs = 0;
   std::size_t at = 0;
   for (; size - at >= 8; at += 8) {
@@ -303,7 +296,44 @@ constexpr std::size_t quick_name_most = 63;
   store_little_endian_word(form + at, last_word);
   store_little_endian_word(form + at + 8, 0);
   store_little_endian_word(form + at + 16, 0);
-  highs |= high_byte_bits(last_word) << at;
+  return highs | high_byte_bits(last_word) << at;
+}
+
+// The facts of the name from `begin` up to `end` of a list's `bytes`, which
+// holds `list_size` bytes, and whether it is in ASCII. The name is copied,
+// each run of bytes of 0x80 and above found from one bit per byte, and
+// patched with its upper case where the hash reads it apart (the cache
+// ready). Where a character takes a form of its own, the hash is the form's.
+// A name holds no byte 0, which would end its folded form: it came from a C
+// string.
+[[gnu::always_inline]] inline NameFacts facts_of_any(const char* bytes, std::size_t begin, std::size_t end,
+                                                     std::size_t list_size, RunCache* cache, bool* in_ascii) {
+  const std::size_t size = end - begin;
+  const char* const name = bytes + begin;
+  if (size > quick_name_most) return facts_of_long_name(std::string_view(name, size), in_ascii);
+  // The name, then zeros as far as the last run's sixteen bytes reach.
+  unsigned char form[quick_name_most + 1 + 2 * 8];
+  std::uint64_t highs;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the list holds them, a name near its end
+  // a word at a time.
+  if (list_size - begin >= ((size + 15) & ~std::size_t{15})) {
+    highs = 0;
+    for (; at < size; at += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(form + at), chunk);
+      highs |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(chunk))} << at;
+    }
+    highs &= (std::uint64_t{1} << size) - 1;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(form + size), _mm_setzero_si128());
+  } else {
+    highs = copy_by_words(bytes, end, size, form);
+  }
+#else
+  (void)list_size;
+  highs = copy_by_words(bytes, end, size, form);
+#endif
   *in_ascii = highs == 0;
   unsigned flags = 0;
   // No bit above the name's, so that adding the lowest bit of the lowest
@@ -427,7 +457,7 @@ constexpr std::uint32_t names_at_once = 128;
     const std::uint32_t end = ends[index + done];
     bool in_ascii;
     NameFacts& facts = found[done++];
-    facts = facts_of_any(bytes, begin, end, cache, &in_ascii);
+    facts = facts_of_any(bytes, begin, end, list.bytes.count, cache, &in_ascii);
     facts.hash = table_hash(facts.hash);
     if (in_ascii) break;  // back to the loop over names in ASCII
     begin = end;
