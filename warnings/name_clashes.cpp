@@ -85,9 +85,11 @@ bool equal_folded(std::string_view a, std::string_view b) {
 
 // The hash reads each byte less its 0x20 bit: a-z as A-Z, as NTFS does, and
 // a few more bytes alike, which costs a rare needless comparison.
+// The rotation takes the product's best bits down to where the next
+// product spreads them.
 std::uint64_t mixed(std::uint64_t hash, std::uint64_t word) {
   hash = (hash ^ (word & ~std::uint64_t{0x2020202020202020u})) * 0x9E3779B97F4A7C15u;
-  return hash ^ hash >> 32;
+  return hash << 29 | hash >> 35;
 }
 
 // The hash of a name's folded form `form`, eight bytes at a time (zeros
