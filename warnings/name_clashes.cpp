@@ -451,20 +451,23 @@ constexpr std::uint32_t names_at_once = 128;
                                                     RunCache* cache, NameFacts* found) {
   if (!cache->ready) make_ready(cache);
   const char* const bytes = list.bytes.items;
+  const std::size_t list_size = list.bytes.count;
   const std::uint32_t* const ends = list.ends.items;
-  const std::uint32_t last = std::min(static_cast<std::uint32_t>(list.ends.count), index + most);
+  // By pointers alone, which leaves the runs' loop more registers.
+  const std::uint32_t* at_end = ends + index;
+  const std::uint32_t* const last_end = ends + std::min(static_cast<std::uint32_t>(list.ends.count), index + most);
+  NameFacts* facts = found;
   std::uint32_t begin = index == 0 ? 0 : ends[index - 1];
-  std::uint32_t done = 0;
-  while (index + done < last) {
-    const std::uint32_t end = ends[index + done];
+  while (at_end != last_end) {
+    const std::uint32_t end = *at_end++;
     bool in_ascii;
-    NameFacts& facts = found[done++];
-    facts = facts_of_any(bytes, begin, end, list.bytes.count, cache, &in_ascii);
-    facts.hash = table_hash(facts.hash);
+    *facts = facts_of_any(bytes, begin, end, list_size, cache, &in_ascii);
+    facts->hash = table_hash(facts->hash);
+    ++facts;
     if (in_ascii) break;  // back to the loop over names in ASCII
     begin = end;
   }
-  return done;
+  return static_cast<std::uint32_t>(facts - found);
 }
 
 // The first slot from `slot` on that is free or holds `tag`.
