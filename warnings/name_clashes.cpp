@@ -223,6 +223,18 @@ struct RunCache {
   cache->flags[slot] = static_cast<unsigned char>(flags);
 }
 
+// Where a run of `length` bytes, `first` and `second`, is kept in the pair
+// of slots from `slot` on, where the first does not hold it: in the second,
+// read into it if not. The first holds the run read first, the second takes
+// turns; runs of a folder that meet in one slot took turns there, all of
+// them.
+[[gnu::noinline]] std::size_t look_further(RunCache* cache, std::size_t slot, std::uint64_t first, std::uint64_t second,
+                                           std::size_t length) {
+  if (cache->firsts[slot] != 0) ++slot;
+  if (cache->firsts[slot] != first || cache->seconds[slot] != second) read_into_cache(cache, slot, first, second, length);
+  return slot;
+}
+
 // The hash of the folded form of `name`, made whole.
 [[gnu::noinline]] std::uint64_t whole_form_hash(std::string_view name) {
   unsigned char room[form_room];
@@ -352,8 +364,8 @@ inline std::uint64_t copy_by_words(const char* bytes, std::size_t end, std::size
     }
     const std::uint64_t first = load_little_endian_word(reinterpret_cast<const char*>(run)) & run_masks[length][0];
     const std::uint64_t second = load_little_endian_word(reinterpret_cast<const char*>(run) + 8) & run_masks[length][1];
-    const auto slot = static_cast<std::size_t>(((first ^ second) * 0x9E3779B97F4A7C15u) >> (64 - RunCache::bits));
-    if (cache->firsts[slot] != first || cache->seconds[slot] != second) read_into_cache(cache, slot, first, second, length);
+    auto slot = static_cast<std::size_t>((first * 0x9E3779B97F4A7C15u) >> (64 - RunCache::bits)) & ~std::size_t{1};
+    if (cache->firsts[slot] != first || cache->seconds[slot] != second) slot = look_further(cache, slot, first, second, length);
     const unsigned run_flags = cache->flags[slot];
     flags |= run_flags;
     if ((run_flags & patched) != 0) {
