@@ -547,7 +547,7 @@ std::uint32_t add_plain_names(const NameList& list, std::uint32_t index, std::ui
 // leaves, the first with id `first_id`, its hash made a table's: names
 // outside ASCII a few at a time, worked out out of line.
 template <typename Visit>
-void visit_names(const NameList& list, std::uint32_t first_id, const TableView& table, RunCache* cache,
+void visit_names(const NameList& list, std::uint32_t first_id, const TableView table, RunCache* cache,
                  Visit& visit) {
   const auto count = static_cast<std::uint32_t>(list.ends.count);
   for (std::uint32_t index = add_plain_names(list, 0, first_id, table); index < count;
@@ -557,13 +557,13 @@ void visit_names(const NameList& list, std::uint32_t first_id, const TableView& 
     NameFacts facts = facts_in_ascii(list.bytes.items, begin, list.ends.items[index], &in_ascii);
     if (in_ascii) {
       facts.hash = table_hash(facts.hash);
-      visit(first_id + index, facts);
+      visit(first_id + index, facts, table);
       ++index;
       continue;
     }
     NameFacts found[names_at_once];
     const std::uint32_t done = facts_outside_ascii(list, index, names_at_once, cache, found);
-    for (std::uint32_t i = 0; i < done; ++i) visit(first_id + index + i, found[i]);
+    for (std::uint32_t i = 0; i < done; ++i) visit(first_id + index + i, found[i], table);
     index += done;
   }
 }
@@ -573,7 +573,7 @@ void visit_names(const NameList& list, std::uint32_t first_id, const TableView& 
 // miss at each first probe: facts are then worked out some names ahead,
 // and their slots asked for.
 template <typename Visit>
-void for_each_name_facts(const TableView& table, const NameList& pictures, const NameList& sounds, Visit visit) {
+void for_each_name_facts(const TableView table, const NameList& pictures, const NameList& sounds, Visit visit) {
   const auto picture_count = static_cast<std::uint32_t>(name_count(pictures));
   const auto count = static_cast<std::uint32_t>(picture_count + name_count(sounds));
   RunCache cache;
@@ -602,7 +602,7 @@ void for_each_name_facts(const TableView& table, const NameList& pictures, const
       facts = id < picture_count ? table_facts(pictures, id) : table_facts(sounds, id - picture_count);
       __builtin_prefetch(&table.slots[first_slot(table, facts.hash)]);
     }
-    for (std::uint32_t id = first; id < last; ++id) visit(id, found[id - first]);
+    for (std::uint32_t id = first; id < last; ++id) visit(id, found[id - first], table);
   }
 }
 
@@ -618,10 +618,12 @@ NameSurvey survey_names(const NameList& pictures, const NameList& sounds) {
   std::vector<std::uint32_t> checked_for_characters;  // outside ASCII
   const TableView view = view_of(&table);
   const auto name_for_id = [&](std::uint32_t id) { return asset_name(pictures, sounds, id); };
-  for_each_name_facts(view, pictures, sounds, [&, view](std::uint32_t id, const NameFacts& facts) {
+  // The table's view handed in by the loop over names, which keeps it in
+  // registers: captured, it was read again after each store to a slot.
+  for_each_name_facts(view, pictures, sounds, [&](std::uint32_t id, const NameFacts& facts, const TableView& table) {
     if (facts.to_check) checked_for_characters.push_back(id);
     if (facts.suffixed) survey.suffixed_names.push_back(id);
-    const std::uint32_t first = find_or_add(view, facts.hash, id, [&](std::uint32_t other) {
+    const std::uint32_t first = find_or_add(table, facts.hash, id, [&](std::uint32_t other) {
       return equal_folded(name_for_id(id), name_for_id(other));
     });
     if (first != no_id) repeats.emplace_back(first, id);
