@@ -330,9 +330,9 @@ inline std::uint64_t copy_by_words(const char* bytes, std::size_t end, std::size
   std::uint64_t highs;
   std::size_t at = 0;
 #if defined(__SSE2__)
-  // Sixteen bytes at a time where the list holds them, a name near its end
-  // a word at a time.
-  if (list_size - begin >= ((size + 15) & ~std::size_t{15})) {
+  // Sixteen bytes at a time where the list holds the most a name may read,
+  // a name near its end a word at a time.
+  if (list_size - begin >= quick_name_most + 1) {
     highs = 0;
     for (; at < size; at += 16) {
       const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + at));
