@@ -85,9 +85,11 @@ bool equal_folded(std::string_view a, std::string_view b) {
 
 // The hash reads each byte less its 0x20 bit: a-z as A-Z, as NTFS does, and
 // a few more bytes alike, which costs a rare needless comparison.
+// The rotation takes the product's best bits down to where the next
+// product spreads them.
 std::uint64_t mixed(std::uint64_t hash, std::uint64_t word) {
   hash = (hash ^ (word & ~std::uint64_t{0x2020202020202020u})) * 0x9E3779B97F4A7C15u;
-  return hash ^ hash >> 32;
+  return hash << 29 | hash >> 35;
 }
 
 // The hash of a name's folded form `form`, eight bytes at a time (zeros
@@ -221,6 +223,18 @@ struct RunCache {
   cache->flags[slot] = static_cast<unsigned char>(flags);
 }
 
+// Where a run of `length` bytes, `first` and `second`, is kept in the pair
+// of slots from `slot` on, where the first does not hold it: in the second,
+// read into it if not. The first holds the run read first, the second takes
+// turns; runs of a folder that meet in one slot took turns there, all of
+// them.
+[[gnu::noinline]] std::size_t look_further(RunCache* cache, std::size_t slot, std::uint64_t first, std::uint64_t second,
+                                           std::size_t length) {
+  if (cache->firsts[slot] != 0) ++slot;
+  if (cache->firsts[slot] != first || cache->seconds[slot] != second) read_into_cache(cache, slot, first, second, length);
+  return slot;
+}
+
 // The hash of the folded form of `name`, made whole.
 [[gnu::noinline]] std::uint64_t whole_form_hash(std::string_view name) {
   unsigned char room[form_room];
@@ -279,19 +293,12 @@ constexpr std::size_t quick_name_most = 63;
   return NameFacts{hash, check, ends_in_suffix(name.data(), name.size())};
 }
 
-// The facts of the name from `begin` up to `end` of a list's `bytes`, and
-// whether it is in ASCII. The name is copied a word at a time, each run of
-// bytes of 0x80 and above found from one bit per byte, and patched with its
-// upper case where the hash reads it apart (the cache ready). Where a
-// character takes a form of its own, the hash is the form's. A name holds no
-// byte 0, which would end its folded form: it came from a C string.
-[[gnu::always_inline]] inline NameFacts facts_of_any(const char* bytes, std::size_t begin, std::size_t end,
-                                                     RunCache* cache, bool* in_ascii) {
-  const std::size_t size = end - begin;
-  const char* const name = bytes + begin;
-  if (size > quick_name_most) return facts_of_long_name(std::string_view(name, size), in_ascii);
-  // The name, then zeros as far as the last run's sixteen bytes reach.
-  unsigned char form[quick_name_most + 1 + 2 * 8];
+// Copies the `size` bytes of `name`, which ends at `end` of a list's
+// `bytes`, a word at a time into `form`, then zeros as far as a run's
+// sixteen bytes from its last byte reach, and returns one bit for each
+// byte of 0x80 and above, the first byte's lowest.
+inline std::uint64_t copy_by_words(const char* bytes, std::size_t end, std::size_t size, unsigned char* form) {
+  const char* const name = bytes + end - size;
   std::uint64_t highs = 0;
   std::size_t at = 0;
   for (; size - at >= 8; at += 8) {
@@ -303,7 +310,44 @@ constexpr std::size_t quick_name_most = 63;
   store_little_endian_word(form + at, last_word);
   store_little_endian_word(form + at + 8, 0);
   store_little_endian_word(form + at + 16, 0);
-  highs |= high_byte_bits(last_word) << at;
+  return highs | high_byte_bits(last_word) << at;
+}
+
+// The facts of the name from `begin` up to `end` of a list's `bytes`, which
+// holds `list_size` bytes, and whether it is in ASCII. The name is copied,
+// each run of bytes of 0x80 and above found from one bit per byte, and
+// patched with its upper case where the hash reads it apart (the cache
+// ready). Where a character takes a form of its own, the hash is the form's.
+// A name holds no byte 0, which would end its folded form: it came from a C
+// string.
+[[gnu::always_inline]] inline NameFacts facts_of_any(const char* bytes, std::size_t begin, std::size_t end,
+                                                     std::size_t list_size, RunCache* cache, bool* in_ascii) {
+  const std::size_t size = end - begin;
+  const char* const name = bytes + begin;
+  if (size > quick_name_most) return facts_of_long_name(std::string_view(name, size), in_ascii);
+  // The name, then zeros as far as the last run's sixteen bytes reach.
+  unsigned char form[quick_name_most + 1 + 2 * 8];
+  std::uint64_t highs;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the list holds the most a name may read,
+  // a name near its end a word at a time.
+  if (list_size - begin >= quick_name_most + 1) {
+    highs = 0;
+    for (; at < size; at += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(form + at), chunk);
+      highs |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(chunk))} << at;
+    }
+    highs &= (std::uint64_t{1} << size) - 1;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(form + size), _mm_setzero_si128());
+  } else {
+    highs = copy_by_words(bytes, end, size, form);
+  }
+#else
+  (void)list_size;
+  highs = copy_by_words(bytes, end, size, form);
+#endif
   *in_ascii = highs == 0;
   unsigned flags = 0;
   // No bit above the name's, so that adding the lowest bit of the lowest
@@ -320,8 +364,8 @@ constexpr std::size_t quick_name_most = 63;
     }
     const std::uint64_t first = load_little_endian_word(reinterpret_cast<const char*>(run)) & run_masks[length][0];
     const std::uint64_t second = load_little_endian_word(reinterpret_cast<const char*>(run) + 8) & run_masks[length][1];
-    const auto slot = static_cast<std::size_t>(((first ^ second) * 0x9E3779B97F4A7C15u) >> (64 - RunCache::bits));
-    if (cache->firsts[slot] != first || cache->seconds[slot] != second) read_into_cache(cache, slot, first, second, length);
+    auto slot = static_cast<std::size_t>((first * 0x9E3779B97F4A7C15u) >> (64 - RunCache::bits)) & ~std::size_t{1};
+    if (cache->firsts[slot] != first || cache->seconds[slot] != second) slot = look_further(cache, slot, first, second, length);
     const unsigned run_flags = cache->flags[slot];
     flags |= run_flags;
     if ((run_flags & patched) != 0) {
@@ -419,20 +463,23 @@ constexpr std::uint32_t names_at_once = 128;
                                                     RunCache* cache, NameFacts* found) {
   if (!cache->ready) make_ready(cache);
   const char* const bytes = list.bytes.items;
+  const std::size_t list_size = list.bytes.count;
   const std::uint32_t* const ends = list.ends.items;
-  const std::uint32_t last = std::min(static_cast<std::uint32_t>(list.ends.count), index + most);
+  // By pointers alone, which leaves the runs' loop more registers.
+  const std::uint32_t* at_end = ends + index;
+  const std::uint32_t* const last_end = ends + std::min(static_cast<std::uint32_t>(list.ends.count), index + most);
+  NameFacts* facts = found;
   std::uint32_t begin = index == 0 ? 0 : ends[index - 1];
-  std::uint32_t done = 0;
-  while (index + done < last) {
-    const std::uint32_t end = ends[index + done];
+  while (at_end != last_end) {
+    const std::uint32_t end = *at_end++;
     bool in_ascii;
-    NameFacts& facts = found[done++];
-    facts = facts_of_any(bytes, begin, end, cache, &in_ascii);
-    facts.hash = table_hash(facts.hash);
+    *facts = facts_of_any(bytes, begin, end, list_size, cache, &in_ascii);
+    facts->hash = table_hash(facts->hash);
+    ++facts;
     if (in_ascii) break;  // back to the loop over names in ASCII
     begin = end;
   }
-  return done;
+  return static_cast<std::uint32_t>(facts - found);
 }
 
 // The first slot from `slot` on that is free or holds `tag`.
@@ -500,7 +547,7 @@ std::uint32_t add_plain_names(const NameList& list, std::uint32_t index, std::ui
 // leaves, the first with id `first_id`, its hash made a table's: names
 // outside ASCII a few at a time, worked out out of line.
 template <typename Visit>
-void visit_names(const NameList& list, std::uint32_t first_id, const TableView& table, RunCache* cache,
+void visit_names(const NameList& list, std::uint32_t first_id, const TableView table, RunCache* cache,
                  Visit& visit) {
   const auto count = static_cast<std::uint32_t>(list.ends.count);
   for (std::uint32_t index = add_plain_names(list, 0, first_id, table); index < count;
@@ -510,13 +557,13 @@ void visit_names(const NameList& list, std::uint32_t first_id, const TableView& 
     NameFacts facts = facts_in_ascii(list.bytes.items, begin, list.ends.items[index], &in_ascii);
     if (in_ascii) {
       facts.hash = table_hash(facts.hash);
-      visit(first_id + index, facts);
+      visit(first_id + index, facts, table);
       ++index;
       continue;
     }
     NameFacts found[names_at_once];
     const std::uint32_t done = facts_outside_ascii(list, index, names_at_once, cache, found);
-    for (std::uint32_t i = 0; i < done; ++i) visit(first_id + index + i, found[i]);
+    for (std::uint32_t i = 0; i < done; ++i) visit(first_id + index + i, found[i], table);
     index += done;
   }
 }
@@ -526,7 +573,7 @@ void visit_names(const NameList& list, std::uint32_t first_id, const TableView& 
 // miss at each first probe: facts are then worked out some names ahead,
 // and their slots asked for.
 template <typename Visit>
-void for_each_name_facts(const TableView& table, const NameList& pictures, const NameList& sounds, Visit visit) {
+void for_each_name_facts(const TableView table, const NameList& pictures, const NameList& sounds, Visit visit) {
   const auto picture_count = static_cast<std::uint32_t>(name_count(pictures));
   const auto count = static_cast<std::uint32_t>(picture_count + name_count(sounds));
   RunCache cache;
@@ -555,7 +602,7 @@ void for_each_name_facts(const TableView& table, const NameList& pictures, const
       facts = id < picture_count ? table_facts(pictures, id) : table_facts(sounds, id - picture_count);
       __builtin_prefetch(&table.slots[first_slot(table, facts.hash)]);
     }
-    for (std::uint32_t id = first; id < last; ++id) visit(id, found[id - first]);
+    for (std::uint32_t id = first; id < last; ++id) visit(id, found[id - first], table);
   }
 }
 
@@ -571,10 +618,12 @@ NameSurvey survey_names(const NameList& pictures, const NameList& sounds) {
   std::vector<std::uint32_t> checked_for_characters;  // outside ASCII
   const TableView view = view_of(&table);
   const auto name_for_id = [&](std::uint32_t id) { return asset_name(pictures, sounds, id); };
-  for_each_name_facts(view, pictures, sounds, [&, view](std::uint32_t id, const NameFacts& facts) {
+  // The table's view handed in by the loop over names, which keeps it in
+  // registers: captured, it was read again after each store to a slot.
+  for_each_name_facts(view, pictures, sounds, [&](std::uint32_t id, const NameFacts& facts, const TableView& table) {
     if (facts.to_check) checked_for_characters.push_back(id);
     if (facts.suffixed) survey.suffixed_names.push_back(id);
-    const std::uint32_t first = find_or_add(view, facts.hash, id, [&](std::uint32_t other) {
+    const std::uint32_t first = find_or_add(table, facts.hash, id, [&](std::uint32_t other) {
       return equal_folded(name_for_id(id), name_for_id(other));
     });
     if (first != no_id) repeats.emplace_back(first, id);

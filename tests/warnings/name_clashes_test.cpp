@@ -103,6 +103,26 @@ TEST(CaseClashGroups, FindsThePlantedClashesAmongManyNames) {
   EXPECT_EQ(survey_names(name_list(pictures), name_list(sounds)).clash_groups, expected);
 }
 
+// More runs outside ASCII than the cache of what runs fold to has room
+// for, so that runs meet in its slots and take turns: two Cyrillic letters
+// each, whose capitals differ in the 0x20 bits alone or in more.
+TEST(CaseClashGroups, FindsClashesAmongMoreRunsThanTheCacheHolds) {
+  Names pictures;
+  Names sounds;
+  Groups expected;
+  for (std::uint32_t first = 0; first < 32; ++first) {
+    for (std::uint32_t second = 0; second < 32; ++second) {
+      const std::string tail = "_" + std::to_string(first * 32 + second);
+      pictures.push_back(bmp_bytes(0x430 + first) + bmp_bytes(0x430 + second) + tail);
+      if ((first * 32 + second) % 7 != 0) continue;
+      expected.push_back({static_cast<std::uint32_t>(pictures.size() - 1), 1024 + static_cast<std::uint32_t>(sounds.size())});
+      sounds.push_back(bmp_bytes(0x410 + first) + bmp_bytes(0x410 + second) + tail);
+    }
+  }
+  sounds.push_back(bmp_bytes(0x410) + bmp_bytes(0x431) + "_0");  // АБ against аа: no clash
+  EXPECT_EQ(survey_names(name_list(pictures), name_list(sounds)).clash_groups, expected);
+}
+
 // The names that check_asset_name may find fault with: each holds a byte
 // or a character that not both compilers take as it is, or that one reads
 // as white space, wherever it stands; no other name is among them.
