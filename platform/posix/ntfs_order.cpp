@@ -169,11 +169,10 @@ inline std::uint32_t upper_unit_at(const char* name, std::size_t at) {
 }
 
 // Folded forms first, then the plain units, so that names differing only in
-// case still come in one fixed order. No name holds a NUL, so the padding
-// puts a name before any longer name it begins.
-bool comes_before(const NameBlocks& blocks, const SortableName& a, const SortableName& b) {
-  if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
-  if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
+// case still come in one fixed order, for two names whose keys are equal.
+// No name holds a NUL, so the padding puts a name before any longer name it
+// begins.
+[[gnu::noinline]] bool comes_before_past_keys(const NameBlocks& blocks, const SortableName& a, const SortableName& b) {
   const char* x = kept_bytes(blocks, a);
   const char* y = kept_bytes(blocks, b);
   if (!a.only_ascii || !b.only_ascii) {
@@ -213,6 +212,12 @@ bool comes_before(const NameBlocks& blocks, const SortableName& a, const Sortabl
   return std::memcmp(x, y, a.length) < 0;
 }
 
+inline bool comes_before(const NameBlocks& blocks, const SortableName& a, const SortableName& b) {
+  if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
+  if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
+  return comes_before_past_keys(blocks, a, b);
+}
+
 // Byte `place` (0 to 15) of a key, in the order the key compares.
 unsigned key_byte(const SortableName& name, unsigned place) {
   return static_cast<unsigned>(name.key[place / word_size] >> (56 - 8 * (place % word_size))) & 0xff;
@@ -224,14 +229,54 @@ constexpr std::size_t many_names = 512;
 // Up to this many names, insertion beats another pass of buckets.
 constexpr std::size_t few_names = 32;
 
+// A record's bytes as plain words, which the compiler keeps in registers
+// as it would not a record with a bit field, while a pass carries it.
+struct RecordBits {
+  std::uint64_t first, second, third;
+};
+static_assert(sizeof(SortableName) == 3 * sizeof(std::uint64_t), "a record is three words");
+
+RecordBits record_bits(const SortableName& name) {
+  const char* const bytes = reinterpret_cast<const char*>(&name);
+  RecordBits bits;
+  std::memcpy(&bits.first, bytes, sizeof bits.first);
+  std::memcpy(&bits.second, bytes + 8, sizeof bits.second);
+  std::memcpy(&bits.third, bytes + 16, sizeof bits.third);
+  return bits;
+}
+
+void put_record_bits(SortableName* name, const RecordBits& bits) {
+  char* const bytes = reinterpret_cast<char*>(name);
+  std::memcpy(bytes, &bits.first, sizeof bits.first);
+  std::memcpy(bytes + 8, &bits.second, sizeof bits.second);
+  std::memcpy(bytes + 16, &bits.third, sizeof bits.third);
+}
+
 // Names in order by insertion: a run this short is nearly all the cost of
-// its comparisons.
+// its comparisons. A name found after the one before it, as many are, is
+// not moved; one that moves is copied out, its key words compared in turn
+// with those of the names it passes.
 void sort_by_insertion(const NameBlocks& blocks, SortableName* names, std::size_t count) {
-  for (std::size_t i = 1; i < count; ++i) {
-    const SortableName moving = names[i];
-    std::size_t j = i;
-    for (; j > 0 && comes_before(blocks, moving, names[j - 1]); --j) names[j] = names[j - 1];
-    names[j] = moving;
+  if (count < 2) return;
+  SortableName* const last = names + count;
+  for (SortableName* item = names + 1; item < last; ++item) {
+    if (!comes_before(blocks, *item, item[-1])) continue;
+    const SortableName moving = *item;
+    const std::uint64_t first = moving.key[0], second = moving.key[1];
+    SortableName* hole = item;
+    for (;;) {
+      put_record_bits(hole, record_bits(hole[-1]));
+      if (--hole == names) break;
+      const SortableName& before = hole[-1];
+      if (first != before.key[0]) {
+        if (first > before.key[0]) break;
+      } else if (second != before.key[1]) {
+        if (second > before.key[1]) break;
+      } else if (!comes_before_past_keys(blocks, moving, before)) {
+        break;
+      }
+    }
+    *hole = moving;
   }
 }
 
@@ -256,29 +301,6 @@ KeySpread first_difference(const SortableName* names, std::size_t count) {
     }
   }
   return {2 * word_size, 0};
-}
-
-// A record's bytes as plain words, which the compiler keeps in registers
-// as it would not a record with a bit field, while a pass carries it.
-struct RecordBits {
-  std::uint64_t first, second, third;
-};
-static_assert(sizeof(SortableName) == 3 * sizeof(std::uint64_t), "a record is three words");
-
-RecordBits record_bits(const SortableName& name) {
-  const char* const bytes = reinterpret_cast<const char*>(&name);
-  RecordBits bits;
-  std::memcpy(&bits.first, bytes, sizeof bits.first);
-  std::memcpy(&bits.second, bytes + 8, sizeof bits.second);
-  std::memcpy(&bits.third, bytes + 16, sizeof bits.third);
-  return bits;
-}
-
-void put_record_bits(SortableName* name, const RecordBits& bits) {
-  char* const bytes = reinterpret_cast<char*>(name);
-  std::memcpy(bytes, &bits.first, sizeof bits.first);
-  std::memcpy(bytes + 8, &bits.second, sizeof bits.second);
-  std::memcpy(bytes + 16, &bits.third, sizeof bits.third);
 }
 
 // Names still to be sorted by their keys from byte `place` on; from byte 16
@@ -498,6 +520,7 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
         unsigned char filled[256];
         unsigned filled_count = 0;
         SortableName* at = here;
+        const std::size_t pending_before = pending.count;
         for (unsigned b = low; b <= high; ++b) {
           const std::size_t size = sizes[b];
           sizes[b] = 0;
@@ -535,13 +558,24 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
           }
         }
         // Buckets of a few names are sorted at once, rather than wait their
-        // turn in the list of runs.
-        SortableName* start = here;
-        for (unsigned i = 0; i < filled_count; ++i) {
-          SortableName* const bucket_end = end[filled[i]];
-          const std::size_t size = static_cast<std::size_t>(bucket_end - start);
-          if (size > 1 && size <= few_names) sort_by_insertion(blocks, start, size);
-          start = bucket_end;
+        // turn in the list of runs: each stretch of them between the larger
+        // ones by one insertion, as a name never passes the bucket before
+        // its own, whose names all come before it. One call for most
+        // passes, and one comparison more for each bucket.
+        if (pending.count == pending_before) {
+          sort_by_insertion(blocks, here, n);
+        } else {
+          SortableName* stretch = here;
+          SortableName* start = here;
+          for (unsigned i = 0; i < filled_count; ++i) {
+            SortableName* const bucket_end = end[filled[i]];
+            if (static_cast<std::size_t>(bucket_end - start) > few_names) {
+              sort_by_insertion(blocks, stretch, static_cast<std::size_t>(start - stretch));
+              stretch = bucket_end;
+            }
+            start = bucket_end;
+          }
+          sort_by_insertion(blocks, stretch, static_cast<std::size_t>(start - stretch));
         }
       }
     }
