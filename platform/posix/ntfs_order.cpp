@@ -455,7 +455,9 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
   // look, and only the buckets that byte's values span are counted. The runs
   // left wait on the heap rather than in a recursion, which a small stack
   // (ulimit -s 64) would not hold for every byte of the keys.
-  std::uint32_t sizes[256] = {};  // zero between passes
+  // Zero between passes; three more than the buckets, always zero, so that
+  // the buckets can be looked over four at a time from any of them.
+  std::uint32_t sizes[256 + 3] = {};
   GrowingArray<KeyRun> pending;
   KeyRun run{names, count, 0};
   for (;;) {
@@ -521,18 +523,24 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
         unsigned filled_count = 0;
         SortableName* at = here;
         const std::size_t pending_before = pending.count;
-        for (unsigned b = low; b <= high; ++b) {
-          const std::size_t size = sizes[b];
-          sizes[b] = 0;
-          if (size == 0) continue;
-          filled[filled_count++] = static_cast<unsigned char>(b);
-          next[b] = at;
-          if (size > few_names) {
-            const KeyRun bucket{at, size, static_cast<unsigned>(b == 0 ? 2 * word_size : place + 1)};
-            append(&pending, &bucket, 1);
+        // Most of the span is empty buckets, passed over four at a time.
+        for (unsigned four = low; four <= high; four += 4) {
+          std::uint64_t pairs[2];
+          std::memcpy(pairs, sizes + four, sizeof pairs);
+          if ((pairs[0] | pairs[1]) == 0) continue;
+          for (unsigned b = four; b < four + 4; ++b) {
+            const std::size_t size = sizes[b];
+            if (size == 0) continue;
+            sizes[b] = 0;
+            filled[filled_count++] = static_cast<unsigned char>(b);
+            next[b] = at;
+            if (size > few_names) {
+              const KeyRun bucket{at, size, static_cast<unsigned>(b == 0 ? 2 * word_size : place + 1)};
+              append(&pending, &bucket, 1);
+            }
+            at += size;
+            end[b] = at;
           }
-          at += size;
-          end[b] = at;
         }
         // The key word that holds byte `place`, read from the names in
         // place: a word picked by number from a record held in registers
