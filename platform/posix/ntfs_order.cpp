@@ -280,6 +280,20 @@ void sort_by_insertion(const NameBlocks& blocks, SortableName* names, std::size_
   }
 }
 
+// Counts the names in each bucket by byte `place` of their keys, two names
+// a step.
+void count_by_byte(std::uint32_t* sizes, const SortableName* names, std::size_t count, unsigned place) {
+  const unsigned word = place / word_size;
+  const unsigned shift = 56 - 8 * (place % word_size);
+  const SortableName* name = names;
+  const SortableName* const pairs_end = names + count / 2 * 2;
+  for (; name != pairs_end; name += 2) {
+    ++sizes[(name[0].key[word] >> shift) & 0xff];
+    ++sizes[(name[1].key[word] >> shift) & 0xff];
+  }
+  if (name != names + count) ++sizes[(name->key[word] >> shift) & 0xff];
+}
+
 // Where the keys of some names first differ: the byte (0 to 15, or 16
 // where they are all equal), and the bits in which its values differ.
 struct KeySpread {
@@ -289,10 +303,28 @@ struct KeySpread {
 
 KeySpread first_difference(const SortableName* names, std::size_t count) {
   std::uint64_t differs[2] = {0, 0};
+#if defined(__SSE2__)
+  // Both key words at once, two names a step, or'd apart so that the loop's
+  // own instructions are shared by two names.
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names[0].key));
+  __m128i odd = _mm_setzero_si128(), even = _mm_setzero_si128();
+  const SortableName* name = names + 1;
+  const SortableName* const pairs_end = name + (count - 1) / 2 * 2;
+  for (; name != pairs_end; name += 2) {
+    odd = _mm_or_si128(odd, _mm_xor_si128(first, _mm_loadu_si128(reinterpret_cast<const __m128i*>(name[0].key))));
+    even = _mm_or_si128(even, _mm_xor_si128(first, _mm_loadu_si128(reinterpret_cast<const __m128i*>(name[1].key))));
+  }
+  if (name != names + count) {
+    odd = _mm_or_si128(odd, _mm_xor_si128(first, _mm_loadu_si128(reinterpret_cast<const __m128i*>(name->key))));
+  }
+  const __m128i all = _mm_or_si128(odd, even);
+  std::memcpy(differs, &all, sizeof differs);
+#else
   for (std::size_t i = 1; i < count; ++i) {
     differs[0] |= names[i].key[0] ^ names[0].key[0];
     differs[1] |= names[i].key[1] ^ names[0].key[1];
   }
+#endif
   for (unsigned word = 0; word < 2; ++word) {
     if (differs[word] != 0) {
       const unsigned byte = static_cast<unsigned>(__builtin_clzll(differs[word])) / 8;
@@ -478,7 +510,7 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
         if (n > many_names) {
           // So many names that the buckets they leave empty cost less to
           // pass over than the bounds of the filled ones to track.
-          for (std::size_t i = 0; i < n; ++i) ++sizes[key_byte(here[i], 0)];
+          count_by_byte(sizes, here, n, 0);
           low = key_byte(here[0], 0);
           counted = sizes[low] != n;
           if (counted) {
@@ -504,7 +536,7 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
         const KeySpread spread = first_difference(here, n);
         place = spread.place;
         if (place < 2 * word_size) {
-          for (std::size_t i = 0; i < n; ++i) ++sizes[key_byte(here[i], place)];
+          count_by_byte(sizes, here, n, place);
           low = key_byte(here[0], place) & ~spread.bits;
           high = low | spread.bits;
         }
@@ -553,14 +585,23 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
           while (next[b] < end[b]) {
             // Carry the name at the bucket's next place to its own bucket,
             // and the one found there on, until one belongs here.
+            // Two steps at a time, the two records taking turns, so that
+            // none is copied from register to register at each step.
             RecordBits moving = record_bits(*next[b]);
-            std::uint64_t moving_word = next[b]->key[word];
-            for (unsigned d = (moving_word >> shift) & 0xff; d != b; d = (moving_word >> shift) & 0xff) {
-              SortableName* const slot = next[d]++;
-              moving_word = slot->key[word];
+            unsigned d = (next[b]->key[word] >> shift) & 0xff;
+            while (d != b) {
+              SortableName* slot = next[d]++;
+              const unsigned e = (slot->key[word] >> shift) & 0xff;
               const RecordBits found = record_bits(*slot);
               put_record_bits(slot, moving);
-              moving = found;
+              if (e == b) {
+                moving = found;
+                break;
+              }
+              slot = next[e]++;
+              d = (slot->key[word] >> shift) & 0xff;
+              moving = record_bits(*slot);
+              put_record_bits(slot, found);
             }
             put_record_bits(next[b]++, moving);
           }
