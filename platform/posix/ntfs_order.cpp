@@ -184,6 +184,19 @@ inline std::uint32_t upper_unit_at(const char* name, std::size_t at) {
     std::size_t start = 0;
     const std::size_t shorter = std::min(a.length, b.length);
     const std::size_t padded = padded_size(shorter);
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: from a place below the padding's end they
+    // reach at most a word past it, into the next name or the block's slack.
+    for (; start < padded; start += 2 * word_size) {
+      const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + start)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + start)));
+      const unsigned differs = ~static_cast<unsigned>(_mm_movemask_epi8(same)) & 0xFFFFu;
+      if (differs != 0) {
+        start += static_cast<std::size_t>(__builtin_ctz(differs));
+        break;
+      }
+    }
+#else
     for (; start < padded; start += word_size) {
       const std::uint64_t differs = load_big_endian_word(x + start) ^ load_big_endian_word(y + start);
       if (differs != 0) {
@@ -191,6 +204,7 @@ inline std::uint32_t upper_unit_at(const char* name, std::size_t at) {
         break;
       }
     }
+#endif
     start = std::min(start, shorter);
     // Two bytes of ASCII begin a unit each, whatever came before them in
     // both names alike: where their upper cases differ, they decide.
