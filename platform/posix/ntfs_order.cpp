@@ -268,15 +268,15 @@ void put_record_bits(SortableName* name, const RecordBits& bits) {
 
 // Names in order by insertion: a run this short is nearly all the cost of
 // its comparisons. A name found after the one before it, as many are, is
-// not moved; one that moves is copied out, its key words compared in turn
-// with those of the names it passes.
+// not moved; one that moves is carried in registers, its key words
+// compared in turn with those of the names it passes.
 void sort_by_insertion(const NameBlocks& blocks, SortableName* names, std::size_t count) {
   if (count < 2) return;
   SortableName* const last = names + count;
   for (SortableName* item = names + 1; item < last; ++item) {
     if (!comes_before(blocks, *item, item[-1])) continue;
-    const SortableName moving = *item;
-    const std::uint64_t first = moving.key[0], second = moving.key[1];
+    const RecordBits moving = record_bits(*item);
+    const std::uint64_t first = item->key[0], second = item->key[1];
     SortableName* hole = item;
     for (;;) {
       put_record_bits(hole, record_bits(hole[-1]));
@@ -286,11 +286,15 @@ void sort_by_insertion(const NameBlocks& blocks, SortableName* names, std::size_
         if (first > before.key[0]) break;
       } else if (second != before.key[1]) {
         if (second > before.key[1]) break;
-      } else if (!comes_before_past_keys(blocks, moving, before)) {
-        break;
+      } else {
+        // The record's place and length in memory only where the names
+        // are read, which is all of it that is read there.
+        SortableName tied;
+        std::memcpy(reinterpret_cast<char*>(&tied) + 2 * word_size, &moving.third, sizeof moving.third);
+        if (!comes_before_past_keys(blocks, tied, before)) break;
       }
     }
-    *hole = moving;
+    put_record_bits(hole, moving);
   }
 }
 
