@@ -597,8 +597,24 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
         // would send it through the stack at every step.
         const unsigned word = place / word_size;
         const unsigned shift = 56 - 8 * (place % word_size);
+        if (filled_count == 2) {
+          // Two buckets: each name of the second found in the first's
+          // place is swapped with one of the first found past it, and the
+          // names in their places are only looked at.
+          const unsigned b = filled[0];
+          SortableName* left = here;
+          SortableName* right = end[b];
+          for (;; ++left, ++right) {
+            while (left != end[b] && ((left->key[word] >> shift) & 0xff) == b) ++left;
+            if (left == end[b]) break;
+            while (((right->key[word] >> shift) & 0xff) != b) ++right;
+            const RecordBits found = record_bits(*right);
+            put_record_bits(right, record_bits(*left));
+            put_record_bits(left, found);
+          }
+        }
         // Once every other bucket holds its names, the last one does too.
-        for (unsigned i = 0; i + 1 < filled_count; ++i) {
+        for (unsigned i = 0; filled_count > 2 && i + 1 < filled_count; ++i) {
           const unsigned b = filled[i];
           while (next[b] < end[b]) {
             // Carry the name at the bucket's next place to its own bucket,
