@@ -298,18 +298,30 @@ void sort_by_insertion(const NameBlocks& blocks, SortableName* names, std::size_
   }
 }
 
+// Where byte `place` (0 to 15) of a record's key lies in its memory, so
+// that a pass reads the byte alone rather than its word shifted.
+std::size_t key_byte_offset(unsigned place) {
+  const std::size_t in_word = place % word_size;
+  return offsetof(SortableName, key) + place / word_size * word_size +
+         (little_endian_machine ? word_size - 1 - in_word : in_word);
+}
+
+// Byte `at` of a record, a place given by key_byte_offset.
+unsigned record_byte(const SortableName* name, std::size_t at) {
+  return reinterpret_cast<const unsigned char*>(name)[at];
+}
+
 // Counts the names in each bucket by byte `place` of their keys, two names
 // a step.
 void count_by_byte(std::uint32_t* sizes, const SortableName* names, std::size_t count, unsigned place) {
-  const unsigned word = place / word_size;
-  const unsigned shift = 56 - 8 * (place % word_size);
+  const std::size_t at = key_byte_offset(place);
   const SortableName* name = names;
   const SortableName* const pairs_end = names + count / 2 * 2;
   for (; name != pairs_end; name += 2) {
-    ++sizes[(name[0].key[word] >> shift) & 0xff];
-    ++sizes[(name[1].key[word] >> shift) & 0xff];
+    ++sizes[record_byte(name, at)];
+    ++sizes[record_byte(name + 1, at)];
   }
-  if (name != names + count) ++sizes[(name->key[word] >> shift) & 0xff];
+  if (name != names + count) ++sizes[record_byte(name, at)];
 }
 
 // Where the keys of some names first differ: the byte (0 to 15, or 16
@@ -592,11 +604,10 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
             end[b] = at;
           }
         }
-        // The key word that holds byte `place`, read from the names in
-        // place: a word picked by number from a record held in registers
-        // would send it through the stack at every step.
-        const unsigned word = place / word_size;
-        const unsigned shift = 56 - 8 * (place % word_size);
+        // Byte `place` read from the names in place: a byte picked by
+        // number from a record held in registers would send it through the
+        // stack at every step.
+        const std::size_t byte_at = key_byte_offset(place);
         if (filled_count == 2) {
           // Two buckets: each name of the second found in the first's
           // place is swapped with one of the first found past it, and the
@@ -605,9 +616,9 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
           SortableName* left = here;
           SortableName* right = end[b];
           for (;; ++left, ++right) {
-            while (left != end[b] && ((left->key[word] >> shift) & 0xff) == b) ++left;
+            while (left != end[b] && record_byte(left, byte_at) == b) ++left;
             if (left == end[b]) break;
-            while (((right->key[word] >> shift) & 0xff) != b) ++right;
+            while (record_byte(right, byte_at) != b) ++right;
             const RecordBits found = record_bits(*right);
             put_record_bits(right, record_bits(*left));
             put_record_bits(left, found);
@@ -622,10 +633,10 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
             // Two steps at a time, the two records taking turns, so that
             // none is copied from register to register at each step.
             RecordBits moving = record_bits(*next[b]);
-            unsigned d = (next[b]->key[word] >> shift) & 0xff;
+            unsigned d = record_byte(next[b], byte_at);
             while (d != b) {
               SortableName* slot = next[d]++;
-              const unsigned e = (slot->key[word] >> shift) & 0xff;
+              const unsigned e = record_byte(slot, byte_at);
               const RecordBits found = record_bits(*slot);
               put_record_bits(slot, moving);
               if (e == b) {
@@ -633,7 +644,7 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
                 break;
               }
               slot = next[e]++;
-              d = (slot->key[word] >> shift) & 0xff;
+              d = record_byte(slot, byte_at);
               moving = record_bits(*slot);
               put_record_bits(slot, found);
             }
