@@ -206,11 +206,18 @@ inline std::uint32_t upper_unit_at(const char* name, std::size_t at) {
     }
 #endif
     start = std::min(start, shorter);
-    // Two bytes of ASCII begin a unit each, whatever came before them in
-    // both names alike: where their upper cases differ, they decide.
-    if (start < shorter && static_cast<unsigned char>(x[start]) < 0x80 && static_cast<unsigned char>(y[start]) < 0x80) {
-      const char u = ascii_upper(x[start]), v = ascii_upper(y[start]);
-      if (u != v) return u < v;
+    if (start < shorter) {
+      const unsigned p = static_cast<unsigned char>(x[start]), q = static_cast<unsigned char>(y[start]);
+      // Two bytes of ASCII begin a unit each, whatever came before them in
+      // both names alike: where their upper cases differ, they decide.
+      if (p < 0x80 && q < 0x80) {
+        const char u = ascii_upper(x[start]), v = ascii_upper(y[start]);
+        if (u != v) return u < v;
+      }
+      // Against a byte that leads a character outside ASCII, neither byte
+      // continues one: a character begins here in both names, and the
+      // unit in ASCII comes first, as no other upper-cases into ASCII.
+      if ((p < 0x80) != (q < 0x80) && std::max(p, q) >= 0xC0) return p < 0x80;
     }
     return comes_before_by_units(x, a.length, y, b.length, start);
   }
