@@ -169,11 +169,10 @@ inline std::uint32_t upper_unit_at(const char* name, std::size_t at) {
 }
 
 // Folded forms first, then the plain units, so that names differing only in
-// case still come in one fixed order. No name holds a NUL, so the padding
-// puts a name before any longer name it begins.
-bool comes_before(const NameBlocks& blocks, const SortableName& a, const SortableName& b) {
-  if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
-  if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
+// case still come in one fixed order, for two names whose keys are equal.
+// No name holds a NUL, so the padding puts a name before any longer name it
+// begins.
+[[gnu::noinline]] bool comes_before_past_keys(const NameBlocks& blocks, const SortableName& a, const SortableName& b) {
   const char* x = kept_bytes(blocks, a);
   const char* y = kept_bytes(blocks, b);
   if (!a.only_ascii || !b.only_ascii) {
@@ -185,6 +184,19 @@ bool comes_before(const NameBlocks& blocks, const SortableName& a, const Sortabl
     std::size_t start = 0;
     const std::size_t shorter = std::min(a.length, b.length);
     const std::size_t padded = padded_size(shorter);
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: from a place below the padding's end they
+    // reach at most a word past it, into the next name or the block's slack.
+    for (; start < padded; start += 2 * word_size) {
+      const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + start)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + start)));
+      const unsigned differs = ~static_cast<unsigned>(_mm_movemask_epi8(same)) & 0xFFFFu;
+      if (differs != 0) {
+        start += static_cast<std::size_t>(__builtin_ctz(differs));
+        break;
+      }
+    }
+#else
     for (; start < padded; start += word_size) {
       const std::uint64_t differs = load_big_endian_word(x + start) ^ load_big_endian_word(y + start);
       if (differs != 0) {
@@ -192,12 +204,20 @@ bool comes_before(const NameBlocks& blocks, const SortableName& a, const Sortabl
         break;
       }
     }
+#endif
     start = std::min(start, shorter);
-    // Two bytes of ASCII begin a unit each, whatever came before them in
-    // both names alike: where their upper cases differ, they decide.
-    if (start < shorter && static_cast<unsigned char>(x[start]) < 0x80 && static_cast<unsigned char>(y[start]) < 0x80) {
-      const char u = ascii_upper(x[start]), v = ascii_upper(y[start]);
-      if (u != v) return u < v;
+    if (start < shorter) {
+      const unsigned p = static_cast<unsigned char>(x[start]), q = static_cast<unsigned char>(y[start]);
+      // Two bytes of ASCII begin a unit each, whatever came before them in
+      // both names alike: where their upper cases differ, they decide.
+      if (p < 0x80 && q < 0x80) {
+        const char u = ascii_upper(x[start]), v = ascii_upper(y[start]);
+        if (u != v) return u < v;
+      }
+      // Against a byte that leads a character outside ASCII, neither byte
+      // continues one: a character begins here in both names, and the
+      // unit in ASCII comes first, as no other upper-cases into ASCII.
+      if ((p < 0x80) != (q < 0x80) && std::max(p, q) >= 0xC0) return p < 0x80;
     }
     return comes_before_by_units(x, a.length, y, b.length, start);
   }
@@ -213,6 +233,12 @@ bool comes_before(const NameBlocks& blocks, const SortableName& a, const Sortabl
   return std::memcmp(x, y, a.length) < 0;
 }
 
+inline bool comes_before(const NameBlocks& blocks, const SortableName& a, const SortableName& b) {
+  if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
+  if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
+  return comes_before_past_keys(blocks, a, b);
+}
+
 // Byte `place` (0 to 15) of a key, in the order the key compares.
 unsigned key_byte(const SortableName& name, unsigned place) {
   return static_cast<unsigned>(name.key[place / word_size] >> (56 - 8 * (place % word_size))) & 0xff;
@@ -223,40 +249,6 @@ constexpr std::size_t many_names = 512;
 
 // Up to this many names, insertion beats another pass of buckets.
 constexpr std::size_t few_names = 32;
-
-// Names in order by insertion: a run this short is nearly all the cost of
-// its comparisons.
-void sort_by_insertion(const NameBlocks& blocks, SortableName* names, std::size_t count) {
-  for (std::size_t i = 1; i < count; ++i) {
-    const SortableName moving = names[i];
-    std::size_t j = i;
-    for (; j > 0 && comes_before(blocks, moving, names[j - 1]); --j) names[j] = names[j - 1];
-    names[j] = moving;
-  }
-}
-
-// Where the keys of some names first differ: the byte (0 to 15, or 16
-// where they are all equal), and the bits in which its values differ.
-struct KeySpread {
-  unsigned place;
-  unsigned bits;
-};
-
-KeySpread first_difference(const SortableName* names, std::size_t count) {
-  std::uint64_t differs[2] = {0, 0};
-  for (std::size_t i = 1; i < count; ++i) {
-    differs[0] |= names[i].key[0] ^ names[0].key[0];
-    differs[1] |= names[i].key[1] ^ names[0].key[1];
-  }
-  for (unsigned word = 0; word < 2; ++word) {
-    if (differs[word] != 0) {
-      const unsigned byte = static_cast<unsigned>(__builtin_clzll(differs[word])) / 8;
-      return {word * static_cast<unsigned>(word_size) + byte,
-              static_cast<unsigned>(differs[word] >> (56 - 8 * byte)) & 0xff};
-    }
-  }
-  return {2 * word_size, 0};
-}
 
 // A record's bytes as plain words, which the compiler keeps in registers
 // as it would not a record with a bit field, while a pass carries it.
@@ -279,6 +271,105 @@ void put_record_bits(SortableName* name, const RecordBits& bits) {
   std::memcpy(bytes, &bits.first, sizeof bits.first);
   std::memcpy(bytes + 8, &bits.second, sizeof bits.second);
   std::memcpy(bytes + 16, &bits.third, sizeof bits.third);
+}
+
+// Names in order by insertion: a run this short is nearly all the cost of
+// its comparisons. A name found after the one before it, as many are, is
+// not moved; one that moves is carried in registers, its key words
+// compared in turn with those of the names it passes.
+void sort_by_insertion(const NameBlocks& blocks, SortableName* names, std::size_t count) {
+  if (count < 2) return;
+  SortableName* const last = names + count;
+  for (SortableName* item = names + 1; item < last; ++item) {
+    if (!comes_before(blocks, *item, item[-1])) continue;
+    const RecordBits moving = record_bits(*item);
+    const std::uint64_t first = item->key[0], second = item->key[1];
+    SortableName* hole = item;
+    for (;;) {
+      put_record_bits(hole, record_bits(hole[-1]));
+      if (--hole == names) break;
+      const SortableName& before = hole[-1];
+      if (first != before.key[0]) {
+        if (first > before.key[0]) break;
+      } else if (second != before.key[1]) {
+        if (second > before.key[1]) break;
+      } else {
+        // The record's place and length in memory only where the names
+        // are read, which is all of it that is read there.
+        SortableName tied;
+        std::memcpy(reinterpret_cast<char*>(&tied) + 2 * word_size, &moving.third, sizeof moving.third);
+        if (!comes_before_past_keys(blocks, tied, before)) break;
+      }
+    }
+    put_record_bits(hole, moving);
+  }
+}
+
+// Where byte `place` (0 to 15) of a record's key lies in its memory, so
+// that a pass reads the byte alone rather than its word shifted.
+std::size_t key_byte_offset(unsigned place) {
+  const std::size_t in_word = place % word_size;
+  return offsetof(SortableName, key) + place / word_size * word_size +
+         (little_endian_machine ? word_size - 1 - in_word : in_word);
+}
+
+// Byte `at` of a record, a place given by key_byte_offset.
+unsigned record_byte(const SortableName* name, std::size_t at) {
+  return reinterpret_cast<const unsigned char*>(name)[at];
+}
+
+// Counts the names in each bucket by byte `place` of their keys, two names
+// a step.
+void count_by_byte(std::uint32_t* sizes, const SortableName* names, std::size_t count, unsigned place) {
+  const std::size_t at = key_byte_offset(place);
+  const SortableName* name = names;
+  const SortableName* const pairs_end = names + count / 2 * 2;
+  for (; name != pairs_end; name += 2) {
+    ++sizes[record_byte(name, at)];
+    ++sizes[record_byte(name + 1, at)];
+  }
+  if (name != names + count) ++sizes[record_byte(name, at)];
+}
+
+// Where the keys of some names first differ: the byte (0 to 15, or 16
+// where they are all equal), and the bits in which its values differ.
+struct KeySpread {
+  unsigned place;
+  unsigned bits;
+};
+
+KeySpread first_difference(const SortableName* names, std::size_t count) {
+  std::uint64_t differs[2] = {0, 0};
+#if defined(__SSE2__)
+  // Both key words at once, two names a step, or'd apart so that the loop's
+  // own instructions are shared by two names.
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names[0].key));
+  __m128i odd = _mm_setzero_si128(), even = _mm_setzero_si128();
+  const SortableName* name = names + 1;
+  const SortableName* const pairs_end = name + (count - 1) / 2 * 2;
+  for (; name != pairs_end; name += 2) {
+    odd = _mm_or_si128(odd, _mm_xor_si128(first, _mm_loadu_si128(reinterpret_cast<const __m128i*>(name[0].key))));
+    even = _mm_or_si128(even, _mm_xor_si128(first, _mm_loadu_si128(reinterpret_cast<const __m128i*>(name[1].key))));
+  }
+  if (name != names + count) {
+    odd = _mm_or_si128(odd, _mm_xor_si128(first, _mm_loadu_si128(reinterpret_cast<const __m128i*>(name->key))));
+  }
+  const __m128i all = _mm_or_si128(odd, even);
+  std::memcpy(differs, &all, sizeof differs);
+#else
+  for (std::size_t i = 1; i < count; ++i) {
+    differs[0] |= names[i].key[0] ^ names[0].key[0];
+    differs[1] |= names[i].key[1] ^ names[0].key[1];
+  }
+#endif
+  for (unsigned word = 0; word < 2; ++word) {
+    if (differs[word] != 0) {
+      const unsigned byte = static_cast<unsigned>(__builtin_clzll(differs[word])) / 8;
+      return {word * static_cast<unsigned>(word_size) + byte,
+              static_cast<unsigned>(differs[word] >> (56 - 8 * byte)) & 0xff};
+    }
+  }
+  return {2 * word_size, 0};
 }
 
 // Names still to be sorted by their keys from byte `place` on; from byte 16
@@ -433,7 +524,9 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
   // look, and only the buckets that byte's values span are counted. The runs
   // left wait on the heap rather than in a recursion, which a small stack
   // (ulimit -s 64) would not hold for every byte of the keys.
-  std::uint32_t sizes[256] = {};  // zero between passes
+  // Zero between passes; three more than the buckets, always zero, so that
+  // the buckets can be looked over four at a time from any of them.
+  std::uint32_t sizes[256 + 3] = {};
   GrowingArray<KeyRun> pending;
   KeyRun run{names, count, 0};
   for (;;) {
@@ -454,7 +547,7 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
         if (n > many_names) {
           // So many names that the buckets they leave empty cost less to
           // pass over than the bounds of the filled ones to track.
-          for (std::size_t i = 0; i < n; ++i) ++sizes[key_byte(here[i], 0)];
+          count_by_byte(sizes, here, n, 0);
           low = key_byte(here[0], 0);
           counted = sizes[low] != n;
           if (counted) {
@@ -480,7 +573,7 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
         const KeySpread spread = first_difference(here, n);
         place = spread.place;
         if (place < 2 * word_size) {
-          for (std::size_t i = 0; i < n; ++i) ++sizes[key_byte(here[i], place)];
+          count_by_byte(sizes, here, n, place);
           low = key_byte(here[0], place) & ~spread.bits;
           high = low | spread.bits;
         }
@@ -498,50 +591,92 @@ void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size
         unsigned char filled[256];
         unsigned filled_count = 0;
         SortableName* at = here;
-        for (unsigned b = low; b <= high; ++b) {
-          const std::size_t size = sizes[b];
-          sizes[b] = 0;
-          if (size == 0) continue;
-          filled[filled_count++] = static_cast<unsigned char>(b);
-          next[b] = at;
-          if (size > few_names) {
-            const KeyRun bucket{at, size, static_cast<unsigned>(b == 0 ? 2 * word_size : place + 1)};
-            append(&pending, &bucket, 1);
+        const std::size_t pending_before = pending.count;
+        // Most of the span is empty buckets, passed over four at a time.
+        for (unsigned four = low; four <= high; four += 4) {
+          std::uint64_t pairs[2];
+          std::memcpy(pairs, sizes + four, sizeof pairs);
+          if ((pairs[0] | pairs[1]) == 0) continue;
+          for (unsigned b = four; b < four + 4; ++b) {
+            const std::size_t size = sizes[b];
+            if (size == 0) continue;
+            sizes[b] = 0;
+            filled[filled_count++] = static_cast<unsigned char>(b);
+            next[b] = at;
+            if (size > few_names) {
+              const KeyRun bucket{at, size, static_cast<unsigned>(b == 0 ? 2 * word_size : place + 1)};
+              append(&pending, &bucket, 1);
+            }
+            at += size;
+            end[b] = at;
           }
-          at += size;
-          end[b] = at;
         }
-        // The key word that holds byte `place`, read from the names in
-        // place: a word picked by number from a record held in registers
-        // would send it through the stack at every step.
-        const unsigned word = place / word_size;
-        const unsigned shift = 56 - 8 * (place % word_size);
+        // Byte `place` read from the names in place: a byte picked by
+        // number from a record held in registers would send it through the
+        // stack at every step.
+        const std::size_t byte_at = key_byte_offset(place);
+        if (filled_count == 2) {
+          // Two buckets: each name of the second found in the first's
+          // place is swapped with one of the first found past it, and the
+          // names in their places are only looked at.
+          const unsigned b = filled[0];
+          SortableName* left = here;
+          SortableName* right = end[b];
+          for (;; ++left, ++right) {
+            while (left != end[b] && record_byte(left, byte_at) == b) ++left;
+            if (left == end[b]) break;
+            while (record_byte(right, byte_at) != b) ++right;
+            const RecordBits found = record_bits(*right);
+            put_record_bits(right, record_bits(*left));
+            put_record_bits(left, found);
+          }
+        }
         // Once every other bucket holds its names, the last one does too.
-        for (unsigned i = 0; i + 1 < filled_count; ++i) {
+        for (unsigned i = 0; filled_count > 2 && i + 1 < filled_count; ++i) {
           const unsigned b = filled[i];
           while (next[b] < end[b]) {
             // Carry the name at the bucket's next place to its own bucket,
             // and the one found there on, until one belongs here.
+            // Two steps at a time, the two records taking turns, so that
+            // none is copied from register to register at each step.
             RecordBits moving = record_bits(*next[b]);
-            std::uint64_t moving_word = next[b]->key[word];
-            for (unsigned d = (moving_word >> shift) & 0xff; d != b; d = (moving_word >> shift) & 0xff) {
-              SortableName* const slot = next[d]++;
-              moving_word = slot->key[word];
+            unsigned d = record_byte(next[b], byte_at);
+            while (d != b) {
+              SortableName* slot = next[d]++;
+              const unsigned e = record_byte(slot, byte_at);
               const RecordBits found = record_bits(*slot);
               put_record_bits(slot, moving);
-              moving = found;
+              if (e == b) {
+                moving = found;
+                break;
+              }
+              slot = next[e]++;
+              d = record_byte(slot, byte_at);
+              moving = record_bits(*slot);
+              put_record_bits(slot, found);
             }
             put_record_bits(next[b]++, moving);
           }
         }
         // Buckets of a few names are sorted at once, rather than wait their
-        // turn in the list of runs.
-        SortableName* start = here;
-        for (unsigned i = 0; i < filled_count; ++i) {
-          SortableName* const bucket_end = end[filled[i]];
-          const std::size_t size = static_cast<std::size_t>(bucket_end - start);
-          if (size > 1 && size <= few_names) sort_by_insertion(blocks, start, size);
-          start = bucket_end;
+        // turn in the list of runs: each stretch of them between the larger
+        // ones by one insertion, as a name never passes the bucket before
+        // its own, whose names all come before it. One call for most
+        // passes, and one comparison more for each bucket.
+        if (pending.count == pending_before) {
+          sort_by_insertion(blocks, here, n);
+        } else {
+          SortableName* stretch = here;
+          SortableName* start = here;
+          for (unsigned i = 0; i < filled_count; ++i) {
+            SortableName* const bucket_end = end[filled[i]];
+            if (static_cast<std::size_t>(bucket_end - start) > few_names) {
+              sort_by_insertion(blocks, stretch, static_cast<std::size_t>(start - stretch));
+              stretch = bucket_end;
+            }
+            start = bucket_end;
+          }
+          sort_by_insertion(blocks, stretch, static_cast<std::size_t>(start - stretch));
         }
       }
     }

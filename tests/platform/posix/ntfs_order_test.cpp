@@ -66,6 +66,38 @@ TEST(NtfsOrder, AShrinkingFormLeavesNoBytesInTheKey) {
   EXPECT_EQ(in_ntfs_order({expected.rbegin(), expected.rend()}), expected);
 }
 
+// Names whose keys tie on sixteen bytes of ASCII and first differ in a
+// byte of ASCII against one outside it: a byte leading a character comes
+// after the ASCII one, whatever the character; a byte continuing one that
+// the other name cut short does not decide alone (the cut name's lead byte
+// is the unit 0xDCC3, after é's).
+TEST(NtfsOrder, TiesPastTheKeysOnAsciiAgainstOtherBytes) {
+  const std::string shared = "sixteen_bytes_ab";
+  const std::vector<std::string> expected = {
+      shared + "~",
+      shared + "\x7f",
+      shared + "\xc3\xa9",          // é
+      shared + "\xe6\x97\xa5",      // 日
+      shared + "\xf0\x9f\x98\x80",  // an emoji: D83D DE00
+      shared + "\xc3",              // not UTF-8: DCC3
+      shared + "\xc3" "A",
+      shared + "\xc3~",
+  };
+  EXPECT_EQ(in_ntfs_order({expected.rbegin(), expected.rend()}), expected);
+  std::vector<std::string> shuffled = expected;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
+  EXPECT_EQ(in_ntfs_order(shuffled), expected);
+}
+
+// A tie past the keys between a byte of ASCII and one that leads a
+// character outside it is decided by the bytes alone, as no unit
+// upper-cases across the end of ASCII.
+TEST(NtfsOrder, NoUnitUpperCasesAcrossTheEndOfAscii) {
+  for (unsigned unit = 0; unit <= 0xFFFF; ++unit) {
+    ASSERT_EQ(upcase_unit(static_cast<std::uint16_t>(unit)) < 0x80, unit < 0x80) << std::hex << unit;
+  }
+}
+
 // More names than a pass tracks the bounds of, all with the same first
 // byte in their keys: the pass finds one bucket and goes on to the bytes
 // where they differ. Each number comes in both cases, "S" first.
