@@ -38,10 +38,11 @@ static_assert(std::is_standard_layout_v<Search>, "the handle, a search's cursor,
 
 constexpr std::size_t dot_slots = 2;
 
-// The listing's first room, the dots' slots in it. Made once the first name
-// is kept, after the blocks' own first allocations, so that the order lies
-// above them and grows in place.
-__attribute__((noinline)) void start_order(Search* search) {
+// The listing's first room, the dots' slots in it. Made before the listing,
+// after the blocks' own first allocations, so that the order lies above
+// them and grows in place, and no name's keeping looks for it.
+void start_order(Search* search) {
+  start_block(&search->names, 0);
   ensure_room(&search->order, dot_slots + 1);
   for (std::size_t slot = 0; slot < dot_slots; ++slot) search->order.items[slot] = SortableName{};
   search->order.count = dot_slots;
@@ -53,25 +54,13 @@ std::size_t listed_dots(const Search& search) {
   return (search.order.items[0].length != 0) + (search.order.items[1].length != 0);
 }
 
-// The first name other than the dots, kept before the order's first room
-// is made (see start_order).
-__attribute__((noinline)) void list_first_name(Search* search, const char* name, std::size_t length) {
-  const SortableName kept = keep_name(&search->names, name, length);
-  start_order(search);
-  search->order.items[search->order.count++] = kept;
-}
-
 // Files one entry's name: "." and ".." in their slots, any other for the sort.
 inline void list_name(Search* search, const char* name, std::size_t length) {
-  GrowingArray<SortableName>& order = search->order;
   if (length <= 2 && name[0] == '.' && (length == 1 || name[1] == '.')) {
-    const SortableName dots = keep_name(&search->names, name, length);
-    if (order.capacity == 0) start_order(search);
-    order.items[length - 1] = dots;
+    search->order.items[length - 1] = keep_name(&search->names, name, length);
     return;
   }
-  if (order.capacity == 0) return list_first_name(search, name, length);
-  keep_name_in_order(&search->names, &order, name, length);
+  keep_name_in_order(&search->names, &search->order, name, length);
 }
 
 // Reads every entry of `folder` as readdir would give them; a listing that
@@ -80,6 +69,7 @@ inline void list_name(Search* search, const char* name, std::size_t length) {
 bool read_listing(const char* folder, Search* search) {
   std::unique_ptr<char[]> records;
   if (!make_folder_records(&records)) return false;
+  start_order(search);
   int reason = 0;
   if (!list_folder(folder, records.get(), folder_records_size, &reason,
                    [search](int, const char* name, std::size_t length) { list_name(search, name, length); })) {
@@ -87,7 +77,6 @@ bool read_listing(const char* folder, Search* search) {
   }
   // The records' room goes before the sort takes more.
   records.reset();
-  if (search->order.count == 0) start_order(search);
   search->read_error = reason;
   errno = reason;
   return reason == 0 || search->order.count > dot_slots || listed_dots(*search) > 0;

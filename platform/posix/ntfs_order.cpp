@@ -248,6 +248,8 @@ void sort_ties(const NameBlocks& blocks, SortableName* names, std::size_t count)
   }
 }
 
+}  // namespace
+
 // Starts the block a name of `size` bytes goes in, unless the name would not
 // fit in one or the block would start past what a record can count: every
 // place in the blocks is then below 4 GiB.
@@ -264,8 +266,6 @@ void start_block(NameBlocks* blocks, std::size_t size) {
   blocks->free_offset = (blocks->blocks.size() - 1) * name_block_size;
   blocks->size = block_size;
 }
-
-}  // namespace
 
 // The key of a name with a byte outside ASCII, kept at `bytes`, into a
 // record whose place and length are written: the first 16 bytes of its

@@ -60,6 +60,11 @@ struct SortableName {
 // places in 32 bits.
 constexpr std::size_t kept_names_most = std::numeric_limits<std::uint32_t>::max();
 
+// Starts the block a name of `size` bytes goes in (0: the first block,
+// before any name). Out of memory, and a block past kept_names_most, are
+// std::bad_alloc.
+void start_block(NameBlocks* blocks, std::size_t size);
+
 // Copies the `length` bytes of `name` (no NUL among them) into the blocks
 // and returns its record, key made. Out of memory, and a name that would
 // start past kept_names_most, are std::bad_alloc.
