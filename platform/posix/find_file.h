@@ -88,19 +88,27 @@ constexpr std::size_t copied_in_chunks_below = MAX_PATH / copy_chunk * copy_chun
 inline BOOL find_next_file(HANDLE search, WIN32_FIND_DATAA* data) {
   SearchCursor* const cursor = static_cast<SearchCursor*>(search);
   const SortableName* const listed = cursor->next;
-  if (listed < cursor->quick_end && listed->length < copied_in_chunks_below) {
-    if (listed < cursor->read_ahead_until) __builtin_prefetch(kept_bytes(*cursor->names, listed[read_ahead]));
-    cursor->next = listed + 1;
+  if (listed < cursor->quick_end) {
     const std::size_t length = listed->length;
     // With the NUL that ends it in the blocks, in chunks that may reach past
     // the name's padding into the bytes after it: by 24 bytes at most (two
     // chunks over one word), which the block's slack holds for its last name.
     // (Whole chunks, at least two: those of length + 1 bytes take no more.)
+    // Most names take two chunks, with no loop.
     static_assert(copied_in_chunks_below % copy_chunk == 0 && copied_in_chunks_below >= 2 * copy_chunk, "");
     static_assert(2 * copy_chunk - 8 <= name_block_slack, "the slack holds two chunks read over a one-word name");
-    copy_in_chunks(data->cFileName, kept_bytes(*cursor->names, *listed), length + 1);
-    data->name_length = static_cast<std::uint32_t>(length);
-    return 1;
+    if (length < copied_in_chunks_below) {
+      if (listed < cursor->read_ahead_until) __builtin_prefetch(kept_bytes(*cursor->names, listed[read_ahead]));
+      cursor->next = listed + 1;
+      const char* const name = kept_bytes(*cursor->names, *listed);
+      if (length < 2 * copy_chunk) {
+        copy_in_chunks(data->cFileName, name, 2 * copy_chunk);
+      } else {
+        copy_in_chunks(data->cFileName, name, length + 1);
+      }
+      data->name_length = static_cast<std::uint32_t>(length);
+      return 1;
+    }
   }
   return FindNextFileA(search, data);
 }
