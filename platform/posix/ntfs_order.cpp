@@ -267,16 +267,6 @@ void start_block(NameBlocks* blocks, std::size_t size) {
   blocks->size = block_size;
 }
 
-// The key of a name with a byte outside ASCII, kept at `bytes`, into a
-// record whose place and length are written: the first 16 bytes of its
-// folded form, padded with NULs. Only the record is held across the fold.
-void keep_outside_ascii(const char* bytes, std::size_t length, SortableName* record) {
-  static_assert(folded_key_size == 2 * word_size, "the fold gives a key's words");
-  const FoldedKey key = folded_key(bytes, length);
-  record->key[0] = key.first;
-  record->key[1] = key.second;
-}
-
 SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length) {
   const std::size_t size = padded_size(length);
   if (size > blocks->room) start_block(blocks, size);

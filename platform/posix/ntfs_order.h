@@ -93,10 +93,6 @@ constexpr std::uint64_t kept_high_bits = 0x8080808080808080u;
 // The bytes a kept name of `length` takes: whole words, at least one NUL.
 constexpr std::size_t padded_size(std::size_t length) { return (length / kept_word_size + 1) * kept_word_size; }
 
-// Writes the key of a name with a byte outside ASCII, kept at `bytes`, into
-// a record whose place and length are written.
-void keep_outside_ascii(const char* bytes, std::size_t length, SortableName* record);
-
 // Keeps a name where the order or the last block is full.
 void keep_name_making_room(NameBlocks* blocks, GrowingArray<SortableName>* order, const char* name,
                            std::size_t length);
@@ -185,8 +181,9 @@ inline void upper_ascii_key(const char* bytes, std::uint64_t* key) {
 }
 
 // Keeps a name of padded `size` in the last block, which has room for it,
-// and writes its record to `record`. Calls only in tail position, so that
-// keeping a name saves no registers.
+// and writes its record to `record`. Its one call is the fold of a name
+// outside ASCII, made from the listing loop itself, which holds the record
+// across it.
 inline void keep_in_last_block(NameBlocks* blocks, const char* name, std::size_t length, std::size_t size,
                                SortableName* record) {
   // Below 4 GiB, as start_block keeps the blocks.
@@ -203,7 +200,12 @@ inline void keep_in_last_block(NameBlocks* blocks, const char* name, std::size_t
     record->offset = static_cast<std::uint32_t>(offset);
     record->length = static_cast<std::uint32_t>(length) & 0x7FFFFFFF;
     record->only_ascii = 0;
-    return keep_outside_ascii(bytes, length, record);
+    // The first 16 bytes of its folded form, padded with NULs.
+    static_assert(folded_key_size == 2 * kept_word_size, "the fold gives a key's words");
+    const FoldedKey key = folded_key(bytes, length);
+    record->key[0] = key.first;
+    record->key[1] = key.second;
+    return;
   }
   // The word after the padding (the next name's, or the block's slack)
   // holds NULs too until the next name is written, so that the key's second
