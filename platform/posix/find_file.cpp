@@ -174,7 +174,7 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
     cursor.next = slots + dot_slots - dots;
     cursor.quick_end = slots + count;
     if (count >= read_ahead_from) cursor.read_ahead_until = slots + count - read_ahead;
-    cursor.names = &search->names;
+    cursor.blocks = search->names.blocks.data();
     // A listing with no entry at all is a search that found nothing.
     if (hand_out(search.get(), data)) return &search.release()->cursor;
     reason = ENOENT;

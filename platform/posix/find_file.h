@@ -73,7 +73,7 @@ struct SearchCursor {
   // While `next` is below this, the name `read_ahead` entries on is asked
   // for (a large listing's sorted order jumps all over the blocks).
   const SortableName* read_ahead_until = nullptr;
-  const NameBlocks* names = nullptr;
+  const std::unique_ptr<char[]>* blocks = nullptr;  // the search's name blocks, none added once it hands out
 };
 #define AS3EMBED_SEARCH_CURSOR 1
 
@@ -98,9 +98,9 @@ inline BOOL find_next_file(HANDLE search, WIN32_FIND_DATAA* data) {
     static_assert(copied_in_chunks_below % copy_chunk == 0 && copied_in_chunks_below >= 2 * copy_chunk, "");
     static_assert(2 * copy_chunk - 8 <= name_block_slack, "the slack holds two chunks read over a one-word name");
     if (length < copied_in_chunks_below) {
-      if (listed < cursor->read_ahead_until) __builtin_prefetch(kept_bytes(*cursor->names, listed[read_ahead]));
+      if (listed < cursor->read_ahead_until) __builtin_prefetch(kept_bytes(cursor->blocks, listed[read_ahead]));
       cursor->next = listed + 1;
-      const char* const name = kept_bytes(*cursor->names, *listed);
+      const char* const name = kept_bytes(cursor->blocks, *listed);
       if (length < 2 * copy_chunk) {
         copy_in_chunks(data->cFileName, name, 2 * copy_chunk);
       } else {

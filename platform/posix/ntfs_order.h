@@ -77,8 +77,12 @@ inline void keep_name_in_order(NameBlocks* blocks, GrowingArray<SortableName>* o
                                std::size_t length);
 
 // The kept name's bytes, terminated; valid as long as the blocks.
+// `blocks` is the list of blocks, blocks.blocks.data().
+inline const char* kept_bytes(const std::unique_ptr<char[]>* blocks, const SortableName& name) {
+  return blocks[name.offset / name_block_size].get() + name.offset % name_block_size;
+}
 inline const char* kept_bytes(const NameBlocks& blocks, const SortableName& name) {
-  return blocks.blocks[name.offset / name_block_size].get() + name.offset % name_block_size;
+  return kept_bytes(blocks.blocks.data(), name);
 }
 
 // Puts `count` names kept in `blocks` in NTFS's order. Out of memory is
