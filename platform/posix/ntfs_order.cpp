@@ -262,14 +262,15 @@ void start_block(NameBlocks* blocks, std::size_t size) {
   std::unique_ptr<char[]> block(new char[block_size + name_block_slack]);
   blocks->blocks.push_back(std::move(block));
   blocks->free = blocks->blocks.back().get();
-  blocks->room = block_size;
-  blocks->free_offset = (blocks->blocks.size() - 1) * name_block_size;
+  blocks->end = blocks->free + block_size;
+  blocks->place_bias =
+      reinterpret_cast<std::uintptr_t>(blocks->free) - (blocks->blocks.size() - 1) * name_block_size;
   blocks->size = block_size;
 }
 
 SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length) {
   const std::size_t size = padded_size(length);
-  if (size > blocks->room) start_block(blocks, size);
+  if (size > last_block_room(*blocks)) start_block(blocks, size);
   SortableName record;
   keep_in_last_block(blocks, name, length, size, &record);
   return record;

@@ -37,14 +37,20 @@ constexpr std::size_t name_block_slack = 32;
 
 struct NameBlocks {
   std::vector<std::unique_ptr<char[]>> blocks;
-  // Where the next name goes in the last block, the room left there and
-  // the place a record gives it, kept as they change rather than worked out
-  // from the list for every name.
+  // Where the next name goes in the last block and where its room ends,
+  // kept as they change rather than worked out from the list for every
+  // name; a name's place, as a record counts it, is its address less
+  // `place_bias`, which holds for the whole block.
   char* free = nullptr;
-  std::size_t room = 0;
-  std::size_t free_offset = 0;
+  char* end = nullptr;
+  std::uintptr_t place_bias = 0;
   std::size_t size = name_block_size;  // of the last block
 };
+
+// The room left in the last block.
+inline std::size_t last_block_room(const NameBlocks& blocks) {
+  return static_cast<std::size_t>(blocks.end - blocks.free);
+}
 
 // One kept name: where it lies in the blocks, and the first 16 bytes of its
 // folded form (its folded units as UTF-8 writes them), so that most
@@ -191,11 +197,9 @@ inline void upper_ascii_key(const char* bytes, std::uint64_t* key) {
 inline void keep_in_last_block(NameBlocks* blocks, const char* name, std::size_t length, std::size_t size,
                                SortableName* record) {
   // Below 4 GiB, as start_block keeps the blocks.
-  const std::size_t offset = blocks->free_offset;
   char* const bytes = blocks->free;
-  blocks->free += size;
-  blocks->room -= size;
-  blocks->free_offset += size;
+  const std::size_t offset = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(bytes) - blocks->place_bias);
+  blocks->free = bytes + size;
   // The padding first, then the name over it, its bytes read once for the
   // copy, the key and the look for bytes outside ASCII.
   const std::uint64_t nul = 0;
@@ -224,7 +228,7 @@ inline void keep_in_last_block(NameBlocks* blocks, const char* name, std::size_t
 inline void keep_name_in_order(NameBlocks* blocks, GrowingArray<SortableName>* order, const char* name,
                                std::size_t length) {
   const std::size_t size = padded_size(length);
-  if (order->count == order->capacity || size > blocks->room) {
+  if (order->count == order->capacity || size > last_block_room(*blocks)) {
     return keep_name_making_room(blocks, order, name, length);
   }
   // Counted first, as nothing from here can fail.
