@@ -121,6 +121,11 @@ inline DirectoryEntry* entry_of_record(DirectoryEntry* entry) {
 }
 
 inline DirectoryEntry* read_directory_after_entry(DirectoryStream* stream) {
+#ifdef AS3EMBED_SEARCH_CURSOR
+  // The search's common case inline (find_file.h), the handle live here.
+  if (find_next_file(stream->search_handle, &stream->entry.find_data) == 0) return end_of_search(stream);
+#else
   if (FindNextFileA(stream->search_handle, &stream->entry.find_data) == 0) return end_of_search(stream);
+#endif
   return entry_of_record(&stream->entry);
 }

@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "chunk_copy.h"
 #include "growing_array.h"
@@ -20,27 +21,28 @@
 
 namespace {
 
-// A search holds the whole listing, read and sorted when it starts.
+// A search holds the whole listing, read and sorted when it starts. Its
+// handle is its cursor, first in it, which the stream's reads move on.
 struct Search {
+  SearchCursor cursor;
   NameBlocks names;
   // "." and "..", which lead as the Windows search yields them, in the first
   // two slots, out of the sort; the other names after them, sorted. Grows
   // without copying, see growing_array.h.
   GrowingArray<SortableName> order;
-  std::size_t next = 0;
-  // hand_out asks for names ahead while `next` is below this (0: never).
-  std::size_t read_ahead_until = 0;
   // Why the listing stopped short (errno), told once the names read before
   // it are handed out, as a search that fails partway tells it.
   int read_error = 0;
 };
+static_assert(std::is_standard_layout_v<Search>, "the handle, a search's cursor, is the search's address too");
 
 constexpr std::size_t dot_slots = 2;
 
-// The listing's first room, the dots' slots in it. Made once the first name
-// is kept, after the blocks' own first allocations, so that the order lies
-// above them and grows in place.
-__attribute__((noinline)) void start_order(Search* search) {
+// The listing's first room, the dots' slots in it. Made before the listing,
+// after the blocks' own first allocations, so that the order lies above
+// them and grows in place, and no name's keeping looks for it.
+void start_order(Search* search) {
+  start_block(&search->names, 0);
   ensure_room(&search->order, dot_slots + 1);
   for (std::size_t slot = 0; slot < dot_slots; ++slot) search->order.items[slot] = SortableName{};
   search->order.count = dot_slots;
@@ -52,25 +54,13 @@ std::size_t listed_dots(const Search& search) {
   return (search.order.items[0].length != 0) + (search.order.items[1].length != 0);
 }
 
-// The first name other than the dots, kept before the order's first room
-// is made (see start_order).
-__attribute__((noinline)) void list_first_name(Search* search, const char* name, std::size_t length) {
-  const SortableName kept = keep_name(&search->names, name, length);
-  start_order(search);
-  search->order.items[search->order.count++] = kept;
-}
-
 // Files one entry's name: "." and ".." in their slots, any other for the sort.
 inline void list_name(Search* search, const char* name, std::size_t length) {
-  GrowingArray<SortableName>& order = search->order;
   if (length <= 2 && name[0] == '.' && (length == 1 || name[1] == '.')) {
-    const SortableName dots = keep_name(&search->names, name, length);
-    if (order.capacity == 0) start_order(search);
-    order.items[length - 1] = dots;
+    search->order.items[length - 1] = keep_name(&search->names, name, length);
     return;
   }
-  if (order.capacity == 0) return list_first_name(search, name, length);
-  keep_name_in_order(&search->names, &order, name, length);
+  keep_name_in_order(&search->names, &search->order, name, length);
 }
 
 // Reads every entry of `folder` as readdir would give them; a listing that
@@ -79,6 +69,7 @@ inline void list_name(Search* search, const char* name, std::size_t length) {
 bool read_listing(const char* folder, Search* search) {
   std::unique_ptr<char[]> records;
   if (!make_folder_records(&records)) return false;
+  start_order(search);
   int reason = 0;
   if (!list_folder(folder, records.get(), folder_records_size, &reason,
                    [search](int, const char* name, std::size_t length) { list_name(search, name, length); })) {
@@ -86,17 +77,15 @@ bool read_listing(const char* folder, Search* search) {
   }
   // The records' room goes before the sort takes more.
   records.reset();
-  if (search->order.count == 0) start_order(search);
   search->read_error = reason;
   errno = reason;
   return reason == 0 || search->order.count > dot_slots || listed_dots(*search) > 0;
 }
 
-// How many entries ahead hand_out asks for a name: the sorted order jumps
-// all over the blocks, and a name read unannounced is a cache miss. The
-// names of a listing of fewer entries than `read_ahead_from` were written
+// hand_out asks for a name `read_ahead` entries ahead from this many
+// entries on: the sorted order jumps all over the blocks, and a name read
+// unannounced is a cache miss. The names of a smaller listing were written
 // so lately that they are still in the cache.
-constexpr std::size_t read_ahead = 16;
 constexpr std::size_t read_ahead_from = 8192;
 
 // As much of a name as the record holds, in whole characters, as Windows
@@ -123,28 +112,17 @@ __attribute__((noinline)) void hand_out_cut(const char* name, std::size_t length
   data->name_length = static_cast<std::uint32_t>(fits);
 }
 
-// A name shorter than this is copied in whole chunks, its NUL among them,
-// which the record has room for.
-constexpr std::size_t copied_in_chunks_below = MAX_PATH / copy_chunk * copy_chunk;
-
 // Hands out the next entry, cut to fit the record if it must be; the scan
 // finds such a name again by list_names_too_long (code_page.h) and tells it.
-inline bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
-  const std::size_t next = search->next;
-  if (next >= search->order.count) return false;
-  if (next < search->read_ahead_until) {
-    __builtin_prefetch(kept_bytes(search->names, search->order.items[next + read_ahead]));
-  }
-  search->next = next + 1;
-  const SortableName& listed = search->order.items[next];
-  const char* name = kept_bytes(search->names, listed);
-  const std::size_t length = listed.length;
-  // With the NUL that ends it in the blocks, in chunks that may reach past
-  // the name's padding into the bytes after it: by 24 bytes at most (two
-  // chunks over one word), which the block's slack holds for its last name.
-  // (Whole chunks, at least two: those of length + 1 bytes take no more.)
-  static_assert(copied_in_chunks_below % copy_chunk == 0 && copied_in_chunks_below >= 2 * copy_chunk, "");
-  static_assert(2 * copy_chunk - 8 <= name_block_slack, "the slack holds two chunks read over a one-word name");
+bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
+  SearchCursor& cursor = search->cursor;
+  const SortableName* const listed = cursor.next;
+  if (listed >= search->order.items + search->order.count) return false;
+  if (listed < cursor.read_ahead_until) __builtin_prefetch(kept_bytes(search->names, listed[read_ahead]));
+  cursor.next = listed + 1;
+  const char* name = kept_bytes(search->names, *listed);
+  const std::size_t length = listed->length;
+  // As find_next_file copies it (find_file.h).
   if (length < copied_in_chunks_below) {
     copy_in_chunks(data->cFileName, name, length + 1);
     data->name_length = static_cast<std::uint32_t>(length);
@@ -191,10 +169,14 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
     // The dots listed lead, "." first: a slot left empty goes before them.
     const std::size_t dots = listed_dots(*search);
     if (slots[0].length != 0 && slots[1].length == 0) slots[1] = slots[0];
-    search->next = dot_slots - dots;
-    if (search->order.count >= read_ahead_from) search->read_ahead_until = search->order.count - read_ahead;
+    SearchCursor& cursor = search->cursor;
+    const std::size_t count = search->order.count;
+    cursor.next = slots + dot_slots - dots;
+    cursor.quick_end = slots + count;
+    if (count >= read_ahead_from) cursor.read_ahead_until = slots + count - read_ahead;
+    cursor.blocks = search->names.blocks.data();
     // A listing with no entry at all is a search that found nothing.
-    if (hand_out(search.get(), data)) return search.release();
+    if (hand_out(search.get(), data)) return &search.release()->cursor;
     reason = ENOENT;
   }
   errno = reason;
@@ -206,7 +188,7 @@ BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA* data) {
     errno = EBADF;
     return 0;
   }
-  Search* const search = static_cast<Search*>(handle);
+  Search* const search = reinterpret_cast<Search*>(static_cast<SearchCursor*>(handle));
   if (hand_out(search, data)) return 1;
   errno = search->read_error;  // 0: the end of the listing, not an error
   return 0;
@@ -217,7 +199,7 @@ BOOL FindClose(HANDLE handle) {
     errno = EBADF;
     return 0;
   }
-  delete static_cast<Search*>(handle);
+  delete reinterpret_cast<Search*>(static_cast<SearchCursor*>(handle));
   return 1;
 }
 

@@ -4,7 +4,12 @@
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+
+#include "chunk_copy.h"
+#include "ntfs_order.h"
 
 using DWORD = std::uint32_t;
 using BOOL = int;
@@ -56,6 +61,57 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data);
 // Puts the next entry in `*data` and returns non-zero, or returns zero when
 // no entry is left (GetLastError() is then ERROR_NO_MORE_FILES).
 BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* data);
+
+// Where a search stands in its sorted listing, at the start of every
+// search, so that the stream takes the next entry inline where it can:
+// FindNextFileA is then called only at the end of the listing, for a name
+// of copied_in_chunks_below bytes or more (none on Linux, whose names end at
+// 255) and wherever the cursor leaves it to (`quick_end`).
+struct SearchCursor {
+  const SortableName* next = nullptr;
+  const SortableName* quick_end = nullptr;  // the entries from here go by FindNextFileA
+  // While `next` is below this, the name `read_ahead` entries on is asked
+  // for (a large listing's sorted order jumps all over the blocks).
+  const SortableName* read_ahead_until = nullptr;
+  const std::unique_ptr<char[]>* blocks = nullptr;  // the search's name blocks, none added once it hands out
+};
+#define AS3EMBED_SEARCH_CURSOR 1
+
+constexpr std::size_t read_ahead = 16;
+
+// A name shorter than this is copied in whole chunks, its NUL among them,
+// which the record has room for.
+constexpr std::size_t copied_in_chunks_below = MAX_PATH / copy_chunk * copy_chunk;
+
+// FindNextFileA for a search that is live, its common case inline: the
+// handle is the search's cursor.
+inline BOOL find_next_file(HANDLE search, WIN32_FIND_DATAA* data) {
+  SearchCursor* const cursor = static_cast<SearchCursor*>(search);
+  const SortableName* const listed = cursor->next;
+  if (listed < cursor->quick_end) {
+    const std::size_t length = listed->length;
+    // With the NUL that ends it in the blocks, in chunks that may reach past
+    // the name's padding into the bytes after it: by 24 bytes at most (two
+    // chunks over one word), which the block's slack holds for its last name.
+    // (Whole chunks, at least two: those of length + 1 bytes take no more.)
+    // Most names take two chunks, with no loop.
+    static_assert(copied_in_chunks_below % copy_chunk == 0 && copied_in_chunks_below >= 2 * copy_chunk, "");
+    static_assert(2 * copy_chunk - 8 <= name_block_slack, "the slack holds two chunks read over a one-word name");
+    if (length < copied_in_chunks_below) {
+      if (listed < cursor->read_ahead_until) __builtin_prefetch(kept_bytes(cursor->blocks, listed[read_ahead]));
+      cursor->next = listed + 1;
+      const char* const name = kept_bytes(cursor->blocks, *listed);
+      if (length < 2 * copy_chunk) {
+        copy_in_chunks(data->cFileName, name, 2 * copy_chunk);
+      } else {
+        copy_in_chunks(data->cFileName, name, length + 1);
+      }
+      data->name_length = static_cast<std::uint32_t>(length);
+      return 1;
+    }
+  }
+  return FindNextFileA(search, data);
+}
 
 // Releases the search; the handle is dead afterwards.
 BOOL FindClose(HANDLE search);

@@ -18,92 +18,6 @@
 namespace {
 
 constexpr std::size_t word_size = 8;
-constexpr std::uint64_t high_bits = 0x8080808080808080u;
-
-std::size_t padded_size(std::size_t length) { return (length / word_size + 1) * word_size; }
-
-// Copies the `length` bytes at `name` to `bytes`, from one to two parts of
-// that size, as two that may overlap, and returns the bytes read, or'd.
-template <typename Part>
-std::uint64_t copy_in_two_parts(char* bytes, const char* name, std::size_t length) {
-  Part first, last;
-  std::memcpy(&first, name, sizeof first);
-  std::memcpy(&last, name + length - sizeof last, sizeof last);
-  std::memcpy(bytes, &first, sizeof first);
-  std::memcpy(bytes + length - sizeof last, &last, sizeof last);
-  return std::uint64_t{first} | last;
-}
-
-#if !defined(__SSE2__)
-// Copies 16 bytes as two words and returns them or'd.
-std::uint64_t copy_two_words(char* bytes, const char* name) {
-  std::uint64_t first, second;
-  std::memcpy(&first, name, word_size);
-  std::memcpy(&second, name + word_size, word_size);
-  std::memcpy(bytes, &first, word_size);
-  std::memcpy(bytes + word_size, &second, word_size);
-  return first | second;
-}
-#endif
-
-// Copies the `length` bytes at `name` to `bytes` (no more than sixteen at
-// once, none read past the name's end) and returns whether a byte of 0x80
-// or above is among them. Most names take no loop: up to 32 bytes are two
-// copies that may overlap.
-bool copy_name_outside_ascii(char* bytes, const char* name, std::size_t length) {
-  if (length > 2 * word_size) {
-#if defined(__SSE2__)
-    // Chunks of 16 bytes in registers of their own, their high bits
-    // gathered once at the end; the first out of the loop, which a name of
-    // up to 32 bytes then never enters.
-    __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), all);
-    for (std::size_t i = 2 * word_size; i + 2 * word_size < length; i += 2 * word_size) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), chunk);
-      all = _mm_or_si128(all, chunk);
-    }
-    // The last sixteen bytes, which may overlap those before.
-    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + length - 2 * word_size));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + length - 2 * word_size), last);
-    return _mm_movemask_epi8(_mm_or_si128(all, last)) != 0;
-#else
-    std::uint64_t all = 0;
-    for (std::size_t i = 0; i + 2 * word_size < length; i += 2 * word_size) all |= copy_two_words(bytes + i, name + i);
-    // The last sixteen bytes, which may overlap those before.
-    all |= copy_two_words(bytes + length - 2 * word_size, name + length - 2 * word_size);
-    return (all & high_bits) != 0;
-#endif
-  }
-  std::uint64_t all = 0;
-  if (length >= word_size) {
-    all = copy_in_two_parts<std::uint64_t>(bytes, name, length);
-  } else if (length >= 4) {
-    all = copy_in_two_parts<std::uint32_t>(bytes, name, length);
-  } else if (length >= 2) {
-    all = copy_in_two_parts<std::uint16_t>(bytes, name, length);
-  } else if (length == 1) {
-    bytes[0] = name[0];
-    all = static_cast<unsigned char>(name[0]);
-  }
-  return (all & high_bits) != 0;
-}
-
-// The key of a name in ASCII: its first 16 bytes with a-z made A-Z, as two
-// numbers that compare as the bytes do. SSE2 does the 16 bytes at once.
-inline void upper_ascii_key(const char* bytes, std::uint64_t* key) {
-#if defined(__SSE2__)
-  const __m128i upper = upper_ascii_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
-  std::memcpy(key, &upper, 2 * word_size);
-  if (little_endian_machine) {
-    key[0] = __builtin_bswap64(key[0]);
-    key[1] = __builtin_bswap64(key[1]);
-  }
-#else
-  key[0] = ascii_upper_word(load_big_endian_word(bytes));
-  key[1] = ascii_upper_word(load_big_endian_word(bytes + word_size));
-#endif
-}
 
 // The units of two names compared in turn, through the table when `folded`,
 // from `start`, where both names' units begin anew.
@@ -425,6 +339,8 @@ void sort_ties(const NameBlocks& blocks, SortableName* names, std::size_t count)
   }
 }
 
+}  // namespace
+
 // Starts the block a name of `size` bytes goes in, unless the name would not
 // fit in one or the block would start past what a record can count: every
 // place in the blocks is then below 4 GiB.
@@ -437,85 +353,28 @@ void start_block(NameBlocks* blocks, std::size_t size) {
   std::unique_ptr<char[]> block(new char[block_size + name_block_slack]);
   blocks->blocks.push_back(std::move(block));
   blocks->free = blocks->blocks.back().get();
-  blocks->room = block_size;
-  blocks->free_offset = (blocks->blocks.size() - 1) * name_block_size;
+  blocks->end = blocks->free + block_size;
+  blocks->place_bias =
+      reinterpret_cast<std::uintptr_t>(blocks->free) - (blocks->blocks.size() - 1) * name_block_size;
   blocks->size = block_size;
 }
 
-// The key of a name with a byte outside ASCII, kept at `bytes`, into a
-// record whose place and length are written: the first 16 bytes of its
-// folded form, padded with NULs. Only the record is held across the fold.
-[[gnu::noinline]] void keep_outside_ascii(const char* bytes, std::size_t length, SortableName* record) {
-  static_assert(folded_key_size == 2 * word_size, "the fold gives a key's words");
-  const FoldedKey key = folded_key(bytes, length);
-  record->key[0] = key.first;
-  record->key[1] = key.second;
-}
-
-// Keeps a name of padded `size` in the last block, which has room for it,
-// and writes its record to `record`. Calls only in tail position, so that
-// keeping a name saves no registers.
-inline void keep_in_last_block(NameBlocks* blocks, const char* name, std::size_t length, std::size_t size,
-                               SortableName* record) {
-  // Below 4 GiB, as start_block keeps the blocks.
-  const std::size_t offset = blocks->free_offset;
-  char* const bytes = blocks->free;
-  blocks->free += size;
-  blocks->room -= size;
-  blocks->free_offset += size;
-  // The padding first, then the name over it, its bytes read once for the
-  // copy, the key and the look for bytes outside ASCII.
-  const std::uint64_t nul = 0;
-  std::memcpy(bytes + size - word_size, &nul, word_size);
-  if (copy_name_outside_ascii(bytes, name, length)) {
-    record->offset = static_cast<std::uint32_t>(offset);
-    record->length = static_cast<std::uint32_t>(length) & 0x7FFFFFFF;
-    record->only_ascii = 0;
-    return keep_outside_ascii(bytes, length, record);
-  }
-  // The word after the padding (the next name's, or the block's slack)
-  // holds NULs too until the next name is written, so that the key's second
-  // word read over a name of one word is zero.
-  std::memcpy(bytes + size, &nul, word_size);
-  upper_ascii_key(bytes, record->key);
-  record->offset = static_cast<std::uint32_t>(offset);
-  record->length = static_cast<std::uint32_t>(length) & 0x7FFFFFFF;
-  record->only_ascii = 1;
-}
-
-}  // namespace
-
 SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length) {
   const std::size_t size = padded_size(length);
-  if (size > blocks->room) start_block(blocks, size);
+  if (size > last_block_room(*blocks)) start_block(blocks, size);
   SortableName record;
   keep_in_last_block(blocks, name, length, size, &record);
   return record;
 }
 
-namespace {
-
-// Keeps a name where the order or the last block is full. The block first:
-// the order array, made after it, can then grow in place at the heap's top
-// for as long as the block holds the names. Out of memory leaves the order
-// as it was.
-[[gnu::noinline]] void keep_name_making_room(NameBlocks* blocks, GrowingArray<SortableName>* order, const char* name,
-                                             std::size_t length) {
+// The block first: the order array, made after it, can then grow in place
+// at the heap's top for as long as the block holds the names. Out of memory
+// leaves the order as it was.
+void keep_name_making_room(NameBlocks* blocks, GrowingArray<SortableName>* order, const char* name,
+                           std::size_t length) {
   const SortableName kept = keep_name(blocks, name, length);
   ensure_room(order, 1);
   order->items[order->count++] = kept;
-}
-
-}  // namespace
-
-void keep_name_in_order(NameBlocks* blocks, GrowingArray<SortableName>* order, const char* name, std::size_t length) {
-  const std::size_t size = padded_size(length);
-  if (order->count == order->capacity || size > blocks->room) {
-    return keep_name_making_room(blocks, order, name, length);
-  }
-  // Counted first, as nothing from here can fail.
-  SortableName* const record = order->items + order->count++;
-  keep_in_last_block(blocks, name, length, size, record);
 }
 
 void sort_in_ntfs_order(const NameBlocks& blocks, SortableName* names, std::size_t count) {

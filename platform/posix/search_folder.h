@@ -47,7 +47,10 @@ constexpr std::size_t folder_records_size = 32768;
 inline std::size_t record_name_length(const dirent64* entry) {
   constexpr std::size_t name_at = offsetof(dirent64, d_name);
   const std::size_t record_length = entry->d_reclen;
-  if (record_length <= name_at) return std::strlen(entry->d_name);
+  // A record whose last word begins past its head (a name of 5 bytes or
+  // more) needs no care for the head's bytes: one test for both.
+  const bool last_word_in_name = record_length >= name_at + 8;
+  if (__builtin_expect(!last_word_in_name && record_length <= name_at, 0)) return std::strlen(entry->d_name);
   const std::size_t last = record_length - 8;
   const char* const last_word = reinterpret_cast<const char*>(entry) + last;
 #if defined(__SSE2__) && defined(__GNUC__)
@@ -56,14 +59,14 @@ inline std::size_t record_name_length(const dirent64* entry) {
   unsigned nuls = static_cast<unsigned>(_mm_movemask_epi8(
       _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(last_word)), _mm_setzero_si128())));
   // The bytes of the record before its name are no NUL of it.
-  if (last < name_at) nuls &= ~((1u << (name_at - last)) - 1);
+  if (__builtin_expect(!last_word_in_name, 0)) nuls &= ~((1u << (name_at - last)) - 1);
   const std::size_t first_nul = static_cast<std::size_t>(__builtin_ctz(nuls));
   if (first_nul >= 8) return std::strlen(entry->d_name);  // not laid out as the kernel does
   return last + first_nul - name_at;
 #else
   std::uint64_t word = load_little_endian_word(last_word);
   // The bytes of the record before its name, as bytes that are no NUL.
-  if (last < name_at) word |= (std::uint64_t{1} << (8 * (name_at - last))) - 1;
+  if (!last_word_in_name) word |= (std::uint64_t{1} << (8 * (name_at - last))) - 1;
   const std::uint64_t zeros = (word - 0x0101010101010101u) & ~word & 0x8080808080808080u;
   if (zeros == 0) return std::strlen(entry->d_name);  // not laid out as the kernel does
   return last + static_cast<std::size_t>(__builtin_ctzll(zeros)) / 8 - name_at;

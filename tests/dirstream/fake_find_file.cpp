@@ -4,7 +4,13 @@
 
 namespace {
 
+// Read as a search's cursor where the stream takes entries inline: one
+// with none at hand, so that every read comes to FindNextFileA.
+#ifdef AS3EMBED_SEARCH_CURSOR
+SearchCursor fake_handle_storage;
+#else
 int fake_handle_storage;
+#endif
 HANDLE const fake_handle = &fake_handle_storage;
 DWORD last_error = 0;
 

@@ -190,4 +190,42 @@ TEST(FindFile, LongestNamesComeWhole) {
   EXPECT_EQ(names[2], longest);
 }
 
+#ifdef AS3EMBED_SEARCH_CURSOR
+// The stream takes most entries inline from the search's cursor and leaves
+// the rest to FindNextFileA: either way, in turns on one search too, the
+// names and lengths are those FindNextFileA alone gives. Names of every
+// length up to the longest, and a listing large enough to be read ahead.
+TEST(FindFile, InlineReadsGiveWhatFindNextFileAGives) {
+  TempDir lengths;
+  for (std::size_t length = 1; length <= 255; ++length) lengths.add_file(std::string(length, 'a' + length % 26));
+  TempDir large;
+  for (int i = 0; i < 8300; ++i) large.add_file("n" + std::to_string(i * 7919 % 10007));
+  for (const TempDir* dir : {&lengths, &large}) {
+    const std::vector<std::string> expected = list(dir->path + "/*");
+    std::vector<std::string> by_stream;
+    DirectoryStream* stream = open_directory(dir->path.c_str());
+    ASSERT_NE(stream, nullptr);
+    for (DirectoryEntry* entry = read_directory(stream); entry != nullptr; entry = read_directory_after_entry(stream)) {
+      EXPECT_EQ(entry->length, std::strlen(entry->name)) << entry->name;
+      by_stream.emplace_back(entry->name, entry->length);
+    }
+    EXPECT_EQ(stream->read_error, 0u);
+    close_directory(stream);
+    EXPECT_EQ(by_stream, expected);
+    std::vector<std::string> in_turns;
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA((dir->path + "/*").c_str(), &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    bool inline_turn = false;
+    do {
+      EXPECT_EQ(data.name_length, std::strlen(data.cFileName));
+      in_turns.emplace_back(data.cFileName);
+      inline_turn = !inline_turn;
+    } while (inline_turn ? find_next_file(search, &data) : FindNextFileA(search, &data));
+    EXPECT_NE(FindClose(search), 0);
+    EXPECT_EQ(in_turns, expected);
+  }
+}
+#endif
+
 }  // namespace

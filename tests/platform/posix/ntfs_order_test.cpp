@@ -214,7 +214,8 @@ TEST(KeepName, CopiesANameOfAnyLengthFromItsOwnBytesAlone) {
   blocks.blocks.emplace_back(new char[name_block_size + name_block_slack]);
   std::fill(blocks.blocks.back().get(), blocks.blocks.back().get() + name_block_size, '\xff');
   blocks.free = blocks.blocks.back().get();
-  blocks.room = name_block_size;
+  blocks.end = blocks.free + name_block_size;
+  blocks.place_bias = reinterpret_cast<std::uintptr_t>(blocks.free);
   for (std::size_t length = 0; length <= 80; ++length) {
     for (std::size_t outside = 0; outside <= length; outside += length / 3 + 1) {
       std::unique_ptr<char[]> name(new char[length]);
@@ -265,8 +266,8 @@ TEST(KeepName, PastFourGibibytesOfNamesIsOutOfMemory) {
   blocks.blocks.resize(last_block);
   blocks.blocks.emplace_back(new char[name_block_size + name_block_slack]);
   blocks.free = blocks.blocks.back().get() + name_block_size - 16;
-  blocks.room = 16;
-  blocks.free_offset = last_block * name_block_size + name_block_size - 16;
+  blocks.end = blocks.blocks.back().get() + name_block_size;
+  blocks.place_bias = reinterpret_cast<std::uintptr_t>(blocks.blocks.back().get()) - last_block * name_block_size;
 
   const SortableName last = keep_name(&blocks, "lastname", 8);
   EXPECT_EQ(last.offset, 0xFFFFFFF0u);
