@@ -13,7 +13,6 @@
 #include <string_view>
 #include <type_traits>
 
-#include "chunk_copy.h"
 #include "growing_array.h"
 #include "ntfs_order.h"
 #include "search_folder.h"
@@ -82,7 +81,7 @@ bool read_listing(const char* folder, Search* search) {
   return reason == 0 || search->order.count > dot_slots || listed_dots(*search) > 0;
 }
 
-// hand_out asks for a name `read_ahead` entries ahead from this many
+// The search asks for a name `read_ahead` entries ahead from this many
 // entries on: the sorted order jumps all over the blocks, and a name read
 // unannounced is a cache miss. The names of a smaller listing were written
 // so lately that they are still in the cache.
@@ -116,18 +115,13 @@ __attribute__((noinline)) void hand_out_cut(const char* name, std::size_t length
 // finds such a name again by list_names_too_long (code_page.h) and tells it.
 bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
   SearchCursor& cursor = search->cursor;
+  if (hand_out_quickly(&cursor, data)) return true;
   const SortableName* const listed = cursor.next;
-  if (listed >= search->order.items + search->order.count) return false;
-  if (listed < cursor.read_ahead_until) __builtin_prefetch(kept_bytes(search->names, listed[read_ahead]));
+  if (listed >= cursor.quick_end) return false;
+  if (listed < cursor.read_ahead_until) __builtin_prefetch(kept_bytes(cursor.blocks, listed[read_ahead]));
   cursor.next = listed + 1;
-  const char* name = kept_bytes(search->names, *listed);
+  const char* const name = kept_bytes(cursor.blocks, *listed);
   const std::size_t length = listed->length;
-  // As find_next_file copies it (find_file.h).
-  if (length < copied_in_chunks_below) {
-    copy_in_chunks(data->cFileName, name, length + 1);
-    data->name_length = static_cast<std::uint32_t>(length);
-    return true;
-  }
   if (length < MAX_PATH) {
     std::memcpy(data->cFileName, name, length + 1);
     data->name_length = static_cast<std::uint32_t>(length);

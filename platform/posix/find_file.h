@@ -83,34 +83,37 @@ constexpr std::size_t read_ahead = 16;
 // which the record has room for.
 constexpr std::size_t copied_in_chunks_below = MAX_PATH / copy_chunk * copy_chunk;
 
+// Hands out the cursor's next entry where that takes no call: one before
+// `quick_end` of fewer than copied_in_chunks_below bytes. False, the cursor
+// as it was, for any other.
+inline bool hand_out_quickly(SearchCursor* cursor, WIN32_FIND_DATAA* data) {
+  const SortableName* const listed = cursor->next;
+  if (listed >= cursor->quick_end) return false;
+  const std::size_t length = listed->length;
+  if (length >= copied_in_chunks_below) return false;
+  // With the NUL that ends it in the blocks, in chunks that may reach past
+  // the name's padding into the bytes after it: by 24 bytes at most (two
+  // chunks over one word), which the block's slack holds for its last name.
+  // (Whole chunks, at least two: those of length + 1 bytes take no more.)
+  // Most names take two chunks, with no loop.
+  static_assert(copied_in_chunks_below % copy_chunk == 0 && copied_in_chunks_below >= 2 * copy_chunk, "");
+  static_assert(2 * copy_chunk - 8 <= name_block_slack, "the slack holds two chunks read over a one-word name");
+  if (listed < cursor->read_ahead_until) __builtin_prefetch(kept_bytes(cursor->blocks, listed[read_ahead]));
+  cursor->next = listed + 1;
+  const char* const name = kept_bytes(cursor->blocks, *listed);
+  if (length < 2 * copy_chunk) {
+    copy_in_chunks(data->cFileName, name, 2 * copy_chunk);
+  } else {
+    copy_in_chunks(data->cFileName, name, length + 1);
+  }
+  data->name_length = static_cast<std::uint32_t>(length);
+  return true;
+}
+
 // FindNextFileA for a search that is live, its common case inline: the
 // handle is the search's cursor.
 inline BOOL find_next_file(HANDLE search, WIN32_FIND_DATAA* data) {
-  SearchCursor* const cursor = static_cast<SearchCursor*>(search);
-  const SortableName* const listed = cursor->next;
-  if (listed < cursor->quick_end) {
-    const std::size_t length = listed->length;
-    // With the NUL that ends it in the blocks, in chunks that may reach past
-    // the name's padding into the bytes after it: by 24 bytes at most (two
-    // chunks over one word), which the block's slack holds for its last name.
-    // (Whole chunks, at least two: those of length + 1 bytes take no more.)
-    // Most names take two chunks, with no loop.
-    static_assert(copied_in_chunks_below % copy_chunk == 0 && copied_in_chunks_below >= 2 * copy_chunk, "");
-    static_assert(2 * copy_chunk - 8 <= name_block_slack, "the slack holds two chunks read over a one-word name");
-    if (length < copied_in_chunks_below) {
-      if (listed < cursor->read_ahead_until) __builtin_prefetch(kept_bytes(cursor->blocks, listed[read_ahead]));
-      cursor->next = listed + 1;
-      const char* const name = kept_bytes(cursor->blocks, *listed);
-      if (length < 2 * copy_chunk) {
-        copy_in_chunks(data->cFileName, name, 2 * copy_chunk);
-      } else {
-        copy_in_chunks(data->cFileName, name, length + 1);
-      }
-      data->name_length = static_cast<std::uint32_t>(length);
-      return 1;
-    }
-  }
-  return FindNextFileA(search, data);
+  return hand_out_quickly(static_cast<SearchCursor*>(search), data) ? 1 : FindNextFileA(search, data);
 }
 
 // Releases the search; the handle is dead afterwards.
