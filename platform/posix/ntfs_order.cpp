@@ -347,7 +347,9 @@ void sort_ties(const NameBlocks& blocks, SortableName* names, std::size_t count)
 void start_block(NameBlocks* blocks, std::size_t size) {
   if (size > name_block_size || blocks->blocks.size() > kept_names_most / name_block_size) throw std::bad_alloc();
   const std::size_t grown =
-      blocks->blocks.empty() ? first_name_block_size : std::min(2 * blocks->size, name_block_size);
+      blocks->blocks.empty()
+          ? first_name_block_size
+          : std::min(2 * static_cast<std::size_t>(blocks->end - blocks->blocks.back().get()), name_block_size);
   const std::size_t block_size = std::max(grown, size);
   // Owned before the list grows, which may run out of memory too.
   std::unique_ptr<char[]> block(new char[block_size + name_block_slack]);
@@ -356,7 +358,6 @@ void start_block(NameBlocks* blocks, std::size_t size) {
   blocks->end = blocks->free + block_size;
   blocks->place_bias =
       reinterpret_cast<std::uintptr_t>(blocks->free) - (blocks->blocks.size() - 1) * name_block_size;
-  blocks->size = block_size;
 }
 
 SortableName keep_name(NameBlocks* blocks, const char* name, std::size_t length) {

@@ -44,7 +44,6 @@ struct NameBlocks {
   char* free = nullptr;
   char* end = nullptr;
   std::uintptr_t place_bias = 0;
-  std::size_t size = name_block_size;  // of the last block
 };
 
 // The room left in the last block.
