@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 #include "byte_words.h"
-#if defined(__SSE2__) && defined(__GNUC__)
+#if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #endif
@@ -53,7 +53,7 @@ inline std::size_t record_name_length(const dirent64* entry) {
   if (__builtin_expect(!last_word_in_name && record_length <= name_at, 0)) return std::strlen(entry->d_name);
   const std::size_t last = record_length - 8;
   const char* const last_word = reinterpret_cast<const char*>(entry) + last;
-#if defined(__SSE2__) && defined(__GNUC__)
+#if defined(__SSE2__)
   // One bit for each NUL of the word, by one comparison; the eight bits
   // above, of the zeros loaded past it, stop the count at 8 for none.
   unsigned nuls = static_cast<unsigned>(_mm_movemask_epi8(
