@@ -29,3 +29,9 @@ inline std::uint64_t load_big_endian_word(const char* bytes) {
   std::memcpy(&word, bytes, sizeof word);
   return little_endian_machine ? __builtin_bswap64(word) : word;
 }
+
+// One bit for each byte of `word` of 0x80 and above, bit i for the word's
+// byte i as load_little_endian_word reads it.
+inline std::uint64_t high_byte_bits(std::uint64_t word) {
+  return ((word & 0x8080808080808080u) >> 7) * 0x0102040810204080u >> 56;
+}

@@ -118,11 +118,6 @@ template <bool padded>
 // From byte 16 - n on, a mask of 16 bytes that keeps the first n.
 alignas(16) constexpr unsigned char first_bytes_kept[2 * folded_key_size] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-#else
-// The bytes of a word's bytes of 0x80 and above, as bit i for byte i.
-unsigned high_byte_bits(std::uint64_t high) {
-  return static_cast<unsigned>(((high >> 7) * 0x0102040810204080u) >> 56);
-}
 #endif
 
 // The key's two words from its bytes.
@@ -203,10 +198,11 @@ FoldedKey folded_key(const char* name, std::size_t length) {
   if ((high_first | high_second) == 0) return key_words(key);
   // Bytes of 0x80 and above, leads (11xxxxxx) and those of them from 0xE0
   // on, which call for two continuation bytes: bit i for byte i.
-  const unsigned high = high_byte_bits(high_first) | high_byte_bits(high_second) << 8;
-  const unsigned leads = high_byte_bits(high_first & first << 1) | high_byte_bits(high_second & second << 1) << 8;
-  const unsigned long_leads =
-      high_byte_bits(high_first & first << 1 & first << 2) | high_byte_bits(high_second & second << 1 & second << 2) << 8;
+  const auto high = static_cast<unsigned>(high_byte_bits(high_first) | high_byte_bits(high_second) << 8);
+  const auto leads =
+      static_cast<unsigned>(high_byte_bits(high_first & first << 1) | high_byte_bits(high_second & second << 1) << 8);
+  const auto long_leads = static_cast<unsigned>(high_byte_bits(high_first & first << 1 & first << 2) |
+                                                high_byte_bits(high_second & second << 1 & second << 2) << 8);
 #endif
   // The continuation bytes the leads call for. The rest of the bytes of
   // 0x80 and above are continuation bytes, and each of these two sets less

@@ -257,11 +257,6 @@ inline std::uint64_t last_word_of(const char* bytes, std::size_t end, std::size_
   return word_at(std::string_view(bytes + end - left, left), 0);
 }
 
-// One bit for each byte of `word` of 0x80 and above, the first byte's lowest.
-inline std::uint64_t high_byte_bits(std::uint64_t word) {
-  return ((word & high_bits) >> 7) * 0x0102040810204080u >> 56;
-}
-
 // The bytes of a run of each length up to sixteen, in its two words.
 struct RunMasks {
   std::uint64_t words[RunCache::most_bytes + 1][2];
