@@ -36,7 +36,7 @@ struct Echo {
   // echo goes: the buffer then takes the room the search left, touched
   // already, rather than the pages the echo left untouched.
   std::unique_ptr<char[]> piece;
-  bool piece_filled;  // a full piece was written
+  bool piece_filled;  // a piece was written out for want of room
 };
 
 // An echo to `out`, with nothing waiting; it allocates nothing.
@@ -67,6 +67,7 @@ inline void echo_name(Echo* echo, std::string_view name, std::size_t readable) {
 inline void echo_name(Echo* echo, std::string_view name) { echo_name(echo, name, name.size()); }
 
 // Writes what waits and flushes the stream; a piece kept (see `piece`)
-// stays, empty, for any name that follows. Returns false when the echo failed (reported once); a
-// reader that closed the pipe early is not a failure.
+// stays, empty, for any name that follows. Returns false when the echo
+// failed (reported once); a reader that closed the pipe early is not a
+// failure.
 bool finish_echo(Echo* echo);

@@ -16,8 +16,8 @@ namespace {
 
 // Out of memory is one more failure of the run, told in one line: the lists,
 // and the echo's piece once written, are released first, so that the message
-// itself finds room. Should memory
-// still run out, the line goes out as made here, with nothing allocated.
+// itself finds room. Should memory still run out, the line goes out as made
+// here, with nothing allocated.
 ExitStatus out_of_memory(AssetLists* assets, Echo* echo, const char* doing) noexcept {
   *assets = AssetLists();
   char line[128];

@@ -64,12 +64,12 @@ BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* data);
 
 // Where a search stands in its sorted listing, at the start of every
 // search, so that the stream takes the next entry inline where it can:
-// FindNextFileA is then called only at the end of the listing, for a name
-// of copied_in_chunks_below bytes or more (none on Linux, whose names end at
-// 255) and wherever the cursor leaves it to (`quick_end`).
+// FindNextFileA is then called only from `quick_end` on (the end of the
+// listing) and for a name of copied_in_chunks_below bytes or more (none on
+// Linux, whose names end at 255).
 struct SearchCursor {
   const SortableName* next = nullptr;
-  const SortableName* quick_end = nullptr;  // the entries from here go by FindNextFileA
+  const SortableName* quick_end = nullptr;
   // While `next` is below this, the name `read_ahead` entries on is asked
   // for (a large listing's sorted order jumps all over the blocks).
   const SortableName* read_ahead_until = nullptr;

@@ -93,8 +93,8 @@ inline std::uint32_t upper_unit_at(const char* name, std::size_t at) {
     // Bytes the two names share give the same units: the comparison starts
     // at the last place where a character begins in both. Every byte but a
     // continuation byte (10xxxxxx) begins a character or is one alone.
-    // The first byte that differs, a word at a time through the padding
-    // (a shorter name's NUL differs from the longer name's byte there).
+    // The first byte that differs, looked for through the padding (a
+    // shorter name's NUL differs from the longer name's byte there).
     std::size_t start = 0;
     const std::size_t shorter = std::min(a.length, b.length);
     const std::size_t padded = padded_size(shorter);
