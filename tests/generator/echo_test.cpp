@@ -78,6 +78,42 @@ TEST(Echo, WritesWholePiecesOfWholeNames) {
   std::fclose(out);
 }
 
+// finish_echo keeps the piece only where the echo used more than half of
+// it and never wrote one out for want of room; a name echoed after it still
+// comes out, in the piece kept or a new one.
+TEST(Echo, KeepsOnlyAPieceUsedMoreThanHalfAndNeverWrittenFull) {
+  const std::string quarter(echo_piece_size / 4 - 1, 'q');  // with its line feed, a quarter of a piece
+  struct Case {
+    const char* what;
+    int quarters;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"nothing", 0, false},
+      {"a quarter", 1, false},
+      {"half", 2, false},
+      {"three quarters", 3, true},
+      {"a piece written full, then a quarter", 5, false},
+      {"a piece written full, then three quarters", 7, false},
+  };
+  for (const Case& c : cases) {
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    Echo echo = start_echo(out);
+    std::string expected;
+    for (int i = 0; i < c.quarters; ++i) {
+      echo_name(&echo, quarter);
+      expected += quarter + "\n";
+    }
+    EXPECT_TRUE(finish_echo(&echo)) << c.what;
+    EXPECT_EQ(echo.piece != nullptr, c.kept) << c.what;
+    echo_name(&echo, "after");
+    EXPECT_TRUE(finish_echo(&echo)) << c.what;
+    EXPECT_EQ(stream_text(out), expected + "after\n") << c.what;
+    std::fclose(out);
+  }
+}
+
 #ifndef _WIN32
 // A failing stream is told once, however many pieces follow.
 TEST(Echo, AFailedWriteIsReportedOnce) {
