@@ -33,16 +33,20 @@ std::string padded_folded(const std::string& name) {
   return std::string(reinterpret_cast<const char*>(form), size);
 }
 
-// The key as the sort makes it, of a name kept with its padding: one NUL,
-// then bytes that another name might hold, which must not count.
-std::string key_of(const std::string& name) {
-  const std::string padded = name + std::string(1, '\0') + "\x80\xbf\xc3\xa9" "A\xe6\xb0";
-  const FoldedKey key = folded_key(padded.data(), name.size());
+// A key's sixteen bytes, the first word's highest byte first.
+std::string key_bytes(const FoldedKey& key) {
   std::string bytes;
   for (const std::uint64_t word : {key.first, key.second}) {
     for (int shift = 56; shift >= 0; shift -= 8) bytes += static_cast<char>(word >> shift & 0xFF);
   }
   return bytes;
+}
+
+// The key as the sort makes it, of a name kept with its padding: one NUL,
+// then bytes that another name might hold, which must not count.
+std::string key_of(const std::string& name) {
+  const std::string padded = name + std::string(1, '\0') + "\x80\xbf\xc3\xa9" "A\xe6\xb0";
+  return key_bytes(folded_key(padded.data(), name.size()));
 }
 
 // The key as the fold gives it: the form's first 16 bytes, NULs past it.
@@ -219,6 +223,17 @@ TEST(NtfsFoldKey, EdgesOfTheQuickWay) {
   }
 }
 
+// A name's bytes in hexadecimal, for a failure's message.
+std::string hex(const std::string& bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    text += "0123456789abcdef"[static_cast<unsigned char>(c) >> 4];
+    text += "0123456789abcdef"[c & 0xF];
+    text += ' ';
+  }
+  return text;
+}
+
 // Names of random pieces: ASCII, characters of every length, the bytes of
 // surrogates, longer forms of short characters and code points past
 // U+10FFFF, leads cut short and continuation bytes alone, any byte; each
@@ -251,30 +266,17 @@ TEST(NtfsFoldKey, RandomNamesGiveTheRulesKey) {
         name += static_cast<char>(any(1, 0xFF));
       }
     }
-    std::string expected = folded_unit_by_unit(name);
-    const std::string form = expected;
-    expected.resize(folded_key_size, '\0');
+    const std::string form = folded_unit_by_unit(name);
+    std::string expected_key = form;
+    expected_key.resize(folded_key_size, '\0');
     std::unique_ptr<char[]> padded(new char[name.size() + word_bytes]);
     std::memcpy(padded.get(), name.data(), name.size());
     padded[name.size()] = '\0';
     for (std::size_t i = 1; i < word_bytes; ++i) padded[name.size() + i] = static_cast<char>(any(0, 0xFF));
-    const FoldedKey key = folded_key(padded.get(), name.size());
-    std::string bytes;
-    for (const std::uint64_t word : {key.first, key.second}) {
-      for (int shift = 56; shift >= 0; shift -= 8) bytes += static_cast<char>(word >> shift & 0xFF);
-    }
+    const std::string key = key_bytes(folded_key(padded.get(), name.size()));
     unsigned char whole[3 * 40 + 3];
     const std::size_t whole_size = write_padded_folded_form(padded.get(), name.size(), sizeof whole - 2, whole);
-    const auto hex = [](const std::string& bytes) {
-      std::string text;
-      for (const char c : bytes) {
-        text += "0123456789abcdef"[static_cast<unsigned char>(c) >> 4];
-        text += "0123456789abcdef"[c & 0xF];
-        text += ' ';
-      }
-      return text;
-    };
-    ASSERT_EQ(bytes, expected) << hex(name);
+    ASSERT_EQ(key, expected_key) << hex(name);
     ASSERT_EQ(std::string(reinterpret_cast<const char*>(whole), whole_size), form) << hex(name);
     ASSERT_EQ(folded(name), form) << hex(name);
   }
