@@ -22,8 +22,8 @@ namespace {
 constexpr std::uint64_t high_bits = 0x8080808080808080u;
 
 #if defined(__SSE2__)
-// ascii_bytes_taken_by_both (name_rules.h) for sixteen bytes at once: the top bit set in
-// each byte taken, or of 0x80 and above.
+// ascii_bytes_taken_by_both (name_rules.h) for sixteen bytes at once: the
+// top bit set in each byte taken, or of 0x80 and above.
 inline __m128i ascii_chunk_taken_by_both(__m128i bytes) {
   // A signed comparison of a byte moved by 0x80 less the range's first
   // tells whether it lies in the range.
@@ -103,8 +103,9 @@ std::uint64_t form_hash(std::string_view form) {
 
 // Adds to `ids`, in order, the ids (from `first_id`) of the names of `list`
 // that hold a byte below 0x80 that a compiler may not take. The bytes of
-// the list are read eight at a time, and only a block that holds such a
-// byte is looked into name by name: in most folders none does.
+// the list are read sixteen at a time where SSE2 is there, else eight, and
+// only a block that holds such a byte is looked into name by name: in most
+// folders none does.
 void add_names_with_untaken_bytes(const NameList& list, std::uint32_t first_id, std::vector<std::uint32_t>* ids) {
   const char* const bytes = list.bytes.items;
   const std::size_t size = list.bytes.count;
@@ -190,8 +191,9 @@ unsigned fold_run(unsigned char* run, std::size_t length) {
 }
 
 // The runs of bytes of 0x80 and above read so far, up to sixteen bytes
-// each, by a few bits of their bytes: a folder's names mostly hold the same
-// few words outside ASCII, each then decoded once. Keyed on whole runs, a
+// each, in a pair of slots for each hash of their first eight bytes: a
+// folder's names mostly hold the same few words outside ASCII, each then
+// decoded once. Keyed on whole runs, a
 // run reads alike wherever it lies in a name and whatever follows it.
 struct RunCache {
   static constexpr int bits = 8;
@@ -225,9 +227,8 @@ struct RunCache {
 
 // Where a run of `length` bytes, `first` and `second`, is kept in the pair
 // of slots from `slot` on, where the first does not hold it: in the second,
-// read into it if not. The first holds the run read first, the second takes
-// turns; runs of a folder that meet in one slot took turns there, all of
-// them.
+// read into it if not. The first keeps the run read first, and the other
+// runs of that hash take turns at the second.
 [[gnu::noinline]] std::size_t look_further(RunCache* cache, std::size_t slot, std::uint64_t first, std::uint64_t second,
                                            std::size_t length) {
   if (cache->firsts[slot] != 0) ++slot;
