@@ -152,7 +152,7 @@ std::size_t write_padded_folded_form(const char* name, std::size_t length, std::
 }
 
 FoldedKey folded_key(const char* name, std::size_t length) {
-  // Room for eight bytes past the key's, which the fold may write.
+  // Room past the key's bytes for the pair a lead at byte 15 writes.
   unsigned char key[folded_key_room];
   // The first 16 bytes read as two words (NULs pad a shorter name to them),
   // ASCII upper-cased in place. A character of two bytes whose upper case
@@ -162,9 +162,7 @@ FoldedKey folded_key(const char* name, std::size_t length) {
   // loop over the bytes between.
   // Bytes past the name's NUL may be another name's: they are dropped.
 #if defined(__SSE2__)
-  // The 16 bytes at once: the signed comparisons see bytes of 0x80 and
-  // above as below every byte of ASCII.
-  // A name shorter than the key is cut to its length.
+  // The 16 bytes at once, a name shorter than the key cut to its length.
   __m128i bytes;
   if (length >= folded_key_size) {
     bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
