@@ -10,19 +10,6 @@
 
 #include "utf8.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-
-// Sixteen bytes with a-z made A-Z, whatever the bytes: a byte moved up by
-// 0x80 - 'a' lands below 'z' - 'a' + 1 from the lowest signed value
-// exactly when it is a-z, so that one signed comparison finds them.
-inline __m128i upper_ascii_bytes(__m128i bytes) {
-  const __m128i lower = _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x80 - 'a')),
-                                       _mm_set1_epi8(static_cast<char>(0x80 + 'z' - 'a' + 1)));
-  return _mm_sub_epi8(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
-}
-#endif
-
 // Reads a name's UTF-16 units one at a time; 0 at its end.
 struct UnitReader {
   const char* name;

@@ -25,13 +25,8 @@ constexpr std::uint64_t high_bits = 0x8080808080808080u;
 // ascii_bytes_taken_by_both (name_rules.h) for sixteen bytes at once: the
 // top bit set in each byte taken, or of 0x80 and above.
 inline __m128i ascii_chunk_taken_by_both(__m128i bytes) {
-  // A signed comparison of a byte moved by 0x80 less the range's first
-  // tells whether it lies in the range.
-  const auto within = [](__m128i from_first, int count) {
-    return _mm_cmplt_epi8(_mm_add_epi8(from_first, _mm_set1_epi8(-128)), _mm_set1_epi8(static_cast<char>(count - 128)));
-  };
-  const __m128i letters = within(_mm_sub_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('a')), 26);
-  const __m128i digits = within(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), 10);
+  const __m128i letters = bytes_within(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
+  const __m128i digits = bytes_within(bytes, '0', 10);
   const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$')));
   return _mm_or_si128(_mm_or_si128(letters, digits), _mm_or_si128(marks, bytes));
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ascii_case.h"
 #include "bmp_bytes.h"
 #include "upcase_table.h"
 
