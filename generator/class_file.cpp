@@ -13,6 +13,10 @@
 #include "replace_file.h"
 #include "system.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The templates of the class text, in the order they are written. Those with
@@ -160,6 +164,37 @@ char* put_chunked(char* at, const ChunkedText<Chunks>& piece) {
   return at + piece.size;
 }
 
+// A piece's chunks read once before a run of lines. Where SSE2 is there,
+// each is held in a register across the run: the compiler would otherwise
+// load every chunk from the constant again for each line.
+template <std::size_t Chunks>
+struct HeldText {
+  Chunk chunks[Chunks];
+  std::size_t size;
+};
+
+template <std::size_t Chunks>
+[[gnu::always_inline]] inline HeldText<Chunks> held(const ChunkedText<Chunks>& piece) {
+  HeldText<Chunks> text;
+  for (std::size_t i = 0; i < Chunks; ++i) {
+    text.chunks[i] = load_chunk(piece.bytes + i * chunk_size);
+#if defined(__SSE2__) && defined(__GNUC__)
+    __m128i word;
+    std::memcpy(&word, text.chunks[i].bytes, chunk_size);
+    asm("" : "+x"(word));
+    std::memcpy(text.chunks[i].bytes, &word, chunk_size);
+#endif
+  }
+  text.size = piece.size;
+  return text;
+}
+
+template <std::size_t Chunks>
+char* put_chunked(char* at, const HeldText<Chunks>& piece) {
+  for (std::size_t i = 0; i < Chunks; ++i) store_chunk(at + i * chunk_size, piece.chunks[i]);
+  return at + piece.size;
+}
+
 // Stores `first`, the name of `size` bytes read as `Chunks` chunks, `second`
 // and the name again; returns the end of the second name.
 template <std::size_t Chunks, typename First, typename Second>
@@ -246,14 +281,32 @@ void put_each(ClassOutput* out, const NameList& names, const std::vector<std::ui
       return next;
     };
     for (;;) {
-      // Up to the next renamed name, the lines need no look at the list of them.
+      // Up to the next renamed name, the lines need no look at the list of
+      // them. Short names alone in this loop: its template chunks then stay
+      // in registers across it.
       const std::size_t plain_end = std::min(quick_end, renamed_at);
-      for (; n < plain_end; ++n) {
+      if (n < plain_end) {
+        const auto held_before_name = held(before_name);
+        const auto held_before_field = held(before_field);
+        const auto held_after_field = held(after_field);
+        for (; n < plain_end; ++n) {
+          const std::size_t end = ends[n];
+          const std::size_t name_size = end - start;
+          if (name_size > short_name_most) break;
+          at = put_chunked(put_name_twice<short_name_most / chunk_size>(at, bytes + start, name_size,
+                                                                        held_before_name, held_before_field),
+                           held_after_field);
+          start = end;
+        }
+      }
+      if (n != plain_end) {
         char* const next = put_quick(n);
         if (next == nullptr) break;
         at = put_chunked(next, after_field);
+        ++n;
+        continue;
       }
-      if (n != plain_end || n == quick_end) break;
+      if (n == quick_end) break;
       char* const next = put_quick(n);
       if (next == nullptr) break;
       at = put_chunked(copy_to(next, field_suffix), after_field);
