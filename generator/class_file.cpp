@@ -289,6 +289,8 @@ void put_each(ClassOutput* out, const NameList& names, const std::vector<std::ui
         const auto held_before_name = held(before_name);
         const auto held_before_field = held(before_field);
         const auto held_after_field = held(after_field);
+        // Two lines a turn: one look for the run's end serves both.
+#pragma GCC unroll 2
         for (; n < plain_end; ++n) {
           const std::size_t end = ends[n];
           const std::size_t name_size = end - start;
