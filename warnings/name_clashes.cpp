@@ -529,12 +529,12 @@ std::uint32_t add_plain_names(const NameList& list, std::uint32_t index, std::ui
     std::uint64_t seen = 0;
     // Every word but the last, by offsets in the list.
     std::size_t at = begin;
-    for (; end - at > 8; at += 8) {
+    for (; at + 8 < end; at += 8) {
       const std::uint64_t word = load_little_endian_word(bytes + at);
       seen |= word;
       hash = mixed(hash, word);
     }
-    const std::uint64_t last_word = load_little_endian_word(bytes + end - 8) >> (8 * (8 - (end - at)));
+    const std::uint64_t last_word = load_little_endian_word(bytes + end - 8) >> (8 * (at + 8 - end));
     seen |= last_word;
     hash = mixed(hash, last_word);
     if ((seen & high_bits) != 0 || std::memcmp(bytes + end - 4, sound_field_suffix, 4) == 0) break;
