@@ -540,9 +540,13 @@ std::uint32_t add_plain_names(const NameList& list, std::uint32_t index, std::ui
     if ((seen & high_bits) != 0 || std::memcmp(bytes + end - 4, sound_field_suffix, 4) == 0) break;
     hash = table_hash(hash);
     const std::uint32_t tag = static_cast<std::uint32_t>(hash) & ~table.id_mask;
-    const std::size_t slot = free_or_tagged_slot(table, first_slot(table, hash), tag);
-    if (table.slots[slot] != 0) break;
-    table.slots[slot] = tag | id;
+    // Most first slots are free: that case goes straight to the store.
+    std::uint32_t* free_slot = &table.slots[first_slot(table, hash)];
+    if (*free_slot != 0) {
+      free_slot = &table.slots[free_or_tagged_slot(table, first_slot(table, hash), tag)];
+      if (*free_slot != 0) break;
+    }
+    *free_slot = tag | id;
     begin = end;
   }
   return static_cast<std::uint32_t>(at_end - ends);
