@@ -107,7 +107,7 @@ void add_names_with_untaken_bytes(const NameList& list, std::uint32_t first_id, 
   const std::uint32_t* const ends = list.ends.items;
   const std::size_t count = list.ends.count;
   const auto untaken = [](unsigned char byte) { return byte < 0x80 && !ascii_taken_by_both(byte); };
-  constexpr std::size_t block = 256;
+  constexpr std::size_t block = 1024;
   std::size_t next = 0;  // the first name not looked into yet
   for (std::size_t begin = 0; begin < size; begin += block) {
     const std::size_t end = std::min(size, begin + block);

@@ -155,7 +155,7 @@ TEST(SurveyNames, TellsTheNamesToCheck) {
   // length, so that the odd byte falls at every place of a word and of
   // the blocks the list is read in.
   for (const std::string& name : odd) {
-    for (std::size_t before = 0; before < 40; before += 3) {
+    for (std::size_t before = 0; before < 170; before += 3) {
       Names pictures;
       for (std::size_t i = 0; i < before; ++i) pictures.push_back(std::string(i % 11, 'a') + plain[i % plain.size()]);
       const auto id = static_cast<std::uint32_t>(pictures.size());
