@@ -115,6 +115,12 @@ void add_names_with_untaken_bytes(const NameList& list, std::uint32_t first_id, 
     bool found = false;
 #if defined(__SSE2__)
     __m128i taken16 = _mm_set1_epi8(-1);
+    // Two chunks a turn, which halves the loop's own test.
+    for (; end - at >= 32; at += 32) {
+      const __m128i first = ascii_chunk_taken_by_both(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)));
+      const __m128i second = ascii_chunk_taken_by_both(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16)));
+      taken16 = _mm_and_si128(taken16, _mm_and_si128(first, second));
+    }
     for (; end - at >= 16; at += 16) {
       taken16 = _mm_and_si128(taken16, ascii_chunk_taken_by_both(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at))));
     }
