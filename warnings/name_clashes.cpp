@@ -533,14 +533,16 @@ std::uint32_t add_plain_names(const NameList& list, std::uint32_t index, std::ui
     if (end == begin) break;
     std::uint64_t hash = end - begin;
     std::uint64_t seen = 0;
-    // Every word but the last, by offsets in the list.
+    // Every word but the last, by offsets in the list; the last word's
+    // bytes from where they stop (a name ends at eight bytes or more).
     std::size_t at = begin;
-    for (; at + 8 < end; at += 8) {
+    const std::size_t last = end - 8;
+    for (; at < last; at += 8) {
       const std::uint64_t word = load_little_endian_word(bytes + at);
       seen |= word;
       hash = mixed(hash, word);
     }
-    const std::uint64_t last_word = load_little_endian_word(bytes + end - 8) >> (8 * (at + 8 - end));
+    const std::uint64_t last_word = load_little_endian_word(bytes + last) >> (8 * (at - last));
     seen |= last_word;
     hash = mixed(hash, last_word);
     if ((seen & high_bits) != 0 || std::memcmp(bytes + end - 4, sound_field_suffix, 4) == 0) break;
