@@ -524,12 +524,12 @@ std::uint32_t add_plain_names(const NameList& list, std::uint32_t index, std::ui
   const char* const bytes = list.bytes.items;
   const std::uint32_t* const ends = list.ends.items;
   const std::uint32_t* const ends_end = ends + list.ends.count;
-  std::uint32_t begin = index == 0 ? 0 : ends[index - 1];
+  std::size_t begin = index == 0 ? 0 : ends[index - 1];
   // By the name's end and id + 1 alone, which leaves one more register.
   const std::uint32_t* at_end = ends + index;
   if (at_end != ends_end && *at_end < 8) return index;
   for (std::uint32_t id = first_id + index + 1; at_end != ends_end; ++at_end, ++id) {
-    const std::uint32_t end = *at_end;
+    const std::size_t end = *at_end;
     if (end == begin) break;
     std::uint64_t hash = end - begin;
     std::uint64_t seen = 0;
