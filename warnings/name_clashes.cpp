@@ -107,7 +107,7 @@ void add_names_with_untaken_bytes(const NameList& list, std::uint32_t first_id, 
   const std::uint32_t* const ends = list.ends.items;
   const std::size_t count = list.ends.count;
   const auto untaken = [](unsigned char byte) { return byte < 0x80 && !ascii_taken_by_both(byte); };
-  constexpr std::size_t block = 256;
+  constexpr std::size_t block = 1024;
   std::size_t next = 0;  // the first name not looked into yet
   for (std::size_t begin = 0; begin < size; begin += block) {
     const std::size_t end = std::min(size, begin + block);
@@ -115,6 +115,12 @@ void add_names_with_untaken_bytes(const NameList& list, std::uint32_t first_id, 
     bool found = false;
 #if defined(__SSE2__)
     __m128i taken16 = _mm_set1_epi8(-1);
+    // Two chunks a turn, which halves the loop's own test.
+    for (; end - at >= 32; at += 32) {
+      const __m128i first = ascii_chunk_taken_by_both(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)));
+      const __m128i second = ascii_chunk_taken_by_both(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16)));
+      taken16 = _mm_and_si128(taken16, _mm_and_si128(first, second));
+    }
     for (; end - at >= 16; at += 16) {
       taken16 = _mm_and_si128(taken16, ascii_chunk_taken_by_both(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at))));
     }
@@ -508,27 +514,47 @@ std::uint32_t find_or_add(const TableView& table, std::uint64_t hash, std::uint3
 // `first_id` + `index`, while each is a name in ASCII that does not end in
 // "$mp3" and meets no slot of its tag: the common case, with no call, so
 // that all it reads stays in registers. Returns the index of the first name
-// it leaves (or the list's count).
+// it leaves (or the list's count). A name that ends within the list's first
+// eight bytes, and an empty one, are left: past them, a name's last word is
+// one load ending at its end, and its ending one load too (a name of fewer
+// than four bytes whose bytes before it end in "$mp3" is left for nothing,
+// which is rare and does no harm).
 std::uint32_t add_plain_names(const NameList& list, std::uint32_t index, std::uint32_t first_id,
                               const TableView table) {
   const char* const bytes = list.bytes.items;
   const std::uint32_t* const ends = list.ends.items;
   const std::uint32_t* const ends_end = ends + list.ends.count;
-  std::uint32_t begin = index == 0 ? 0 : ends[index - 1];
+  std::size_t begin = index == 0 ? 0 : ends[index - 1];
   // By the name's end and id + 1 alone, which leaves one more register.
   const std::uint32_t* at_end = ends + index;
+  if (at_end != ends_end && *at_end < 8) return index;
   for (std::uint32_t id = first_id + index + 1; at_end != ends_end; ++at_end, ++id) {
-    const std::uint32_t end = *at_end;
-    bool in_ascii;
-    const NameFacts facts = facts_in_ascii(bytes, begin, end, &in_ascii);
-    // The ending tested apart from the facts: read from them, it was packed
-    // with their other flag into one register first.
-    if (!in_ascii || ends_in_suffix(bytes + begin, end - begin)) break;
-    const std::uint64_t hash = table_hash(facts.hash);
+    const std::size_t end = *at_end;
+    if (end == begin) break;
+    std::uint64_t hash = end - begin;
+    std::uint64_t seen = 0;
+    // Every word but the last, by offsets in the list; the last word's
+    // bytes from where they stop (a name ends at eight bytes or more).
+    std::size_t at = begin;
+    const std::size_t last = end - 8;
+    for (; at < last; at += 8) {
+      const std::uint64_t word = load_little_endian_word(bytes + at);
+      seen |= word;
+      hash = mixed(hash, word);
+    }
+    const std::uint64_t last_word = load_little_endian_word(bytes + last) >> (8 * (at - last));
+    seen |= last_word;
+    hash = mixed(hash, last_word);
+    if ((seen & high_bits) != 0 || std::memcmp(bytes + end - 4, sound_field_suffix, 4) == 0) break;
+    hash = table_hash(hash);
     const std::uint32_t tag = static_cast<std::uint32_t>(hash) & ~table.id_mask;
-    const std::size_t slot = free_or_tagged_slot(table, first_slot(table, hash), tag);
-    if (table.slots[slot] != 0) break;
-    table.slots[slot] = tag | id;
+    // Most first slots are free: that case goes straight to the store.
+    std::uint32_t* free_slot = &table.slots[first_slot(table, hash)];
+    if (*free_slot != 0) {
+      free_slot = &table.slots[free_or_tagged_slot(table, first_slot(table, hash), tag)];
+      if (*free_slot != 0) break;
+    }
+    *free_slot = tag | id;
     begin = end;
   }
   return static_cast<std::uint32_t>(at_end - ends);

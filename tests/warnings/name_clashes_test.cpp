@@ -60,6 +60,12 @@ TEST(CaseClashGroups, GroupsNamesNtfsTakesForOne) {
        {"ENEMY_WALK_0042", "enemy_walk_0043", "12345678", "123456789a"},
        {{0, 3}, {1, 5}}},
       {"a longer name is not equal", {"hero"}, {"hero2", "her"}, {}},
+      // Names within a list's first eight bytes, empty ones, and short ones
+      // whose bytes before them end in "$mp3".
+      {"short and empty names past the first",
+       {"a", "bc", "x$mp", "3", "", "A", "BC", "", "X$MP", "3"},
+       {"bC", "", "3"},
+       {{0, 5}, {1, 6, 10}, {2, 8}, {3, 9, 12}, {4, 7, 11}}},
       {"capitals that differ from their letters in more than the 0x20 bits",
        {"\xD1\x80\xD0\xB0\xD0\xBA", "\xCF\x83", "1234567\xD1\x80"},  // рак, σ, р across two words
        {"\xD0\xA0\xD0\x90\xD0\x9A", "\xCE\xA3", "1234567\xD0\xA0"},  // РАК, Σ, Р
@@ -149,7 +155,7 @@ TEST(SurveyNames, TellsTheNamesToCheck) {
   // length, so that the odd byte falls at every place of a word and of
   // the blocks the list is read in.
   for (const std::string& name : odd) {
-    for (std::size_t before = 0; before < 40; before += 3) {
+    for (std::size_t before = 0; before < 170; before += 3) {
       Names pictures;
       for (std::size_t i = 0; i < before; ++i) pictures.push_back(std::string(i % 11, 'a') + plain[i % plain.size()]);
       const auto id = static_cast<std::uint32_t>(pictures.size());
@@ -188,9 +194,9 @@ TEST(SurveyNames, NamesToCheckHoldWhatTheCheckFinds) {
 }
 
 TEST(SurveyNames, TellsTheNamesEndingInTheSoundSuffix) {
-  const Names pictures = {"$mp3", "x$mp3", "mp3", "$MP3", "a$mp3b", "abcdefgh$mp3", "p$mp"};
+  const Names pictures = {"$mp3", "x$mp3", "mp3", "$MP3", "a$mp3b", "abcdefgh$mp3", "p$mp", "3"};
   const Names sounds = {"jump", "jump$mp3"};
-  const std::vector<std::uint32_t> expected = {0, 1, 5, 8};
+  const std::vector<std::uint32_t> expected = {0, 1, 5, 9};
   EXPECT_EQ(survey_names(name_list(pictures), name_list(sounds)).suffixed_names, expected);
 }
 
