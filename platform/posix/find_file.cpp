@@ -117,7 +117,7 @@ bool hand_out(Search* search, WIN32_FIND_DATAA* data) {
   SearchCursor& cursor = search->cursor;
   if (hand_out_quickly(&cursor, data)) return true;
   const SortableName* const listed = cursor.next;
-  if (listed >= cursor.quick_end) return false;
+  if (listed >= cursor.end) return false;
   if (listed < cursor.read_ahead_until) __builtin_prefetch(kept_bytes(cursor.blocks, listed[read_ahead]));
   cursor.next = listed + 1;
   const char* const name = kept_bytes(cursor.blocks, *listed);
@@ -166,7 +166,7 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
     SearchCursor& cursor = search->cursor;
     const std::size_t count = search->order.count;
     cursor.next = slots + dot_slots - dots;
-    cursor.quick_end = slots + count;
+    cursor.end = slots + count;
     if (count >= read_ahead_from) cursor.read_ahead_until = slots + count - read_ahead;
     cursor.blocks = search->names.blocks.data();
     // A listing with no entry at all is a search that found nothing.

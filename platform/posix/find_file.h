@@ -64,12 +64,12 @@ BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* data);
 
 // Where a search stands in its sorted listing, at the start of every
 // search, so that the stream takes the next entry inline where it can:
-// FindNextFileA is then called only from `quick_end` on (the end of the
-// listing) and for a name of copied_in_chunks_below bytes or more (none on
-// Linux, whose names end at 255).
+// FindNextFileA is then called only at the listing's `end` and for a name
+// of copied_in_chunks_below bytes or more (none on Linux, whose names end
+// at 255).
 struct SearchCursor {
   const SortableName* next = nullptr;
-  const SortableName* quick_end = nullptr;
+  const SortableName* end = nullptr;  // just past the listing's last entry
   // While `next` is below this, the name `read_ahead` entries on is asked
   // for (a large listing's sorted order jumps all over the blocks).
   const SortableName* read_ahead_until = nullptr;
@@ -84,11 +84,11 @@ constexpr std::size_t read_ahead = 16;
 constexpr std::size_t copied_in_chunks_below = MAX_PATH / copy_chunk * copy_chunk;
 
 // Hands out the cursor's next entry where that takes no call: one before
-// `quick_end` of fewer than copied_in_chunks_below bytes. False, the cursor
+// `end` of fewer than copied_in_chunks_below bytes. False, the cursor
 // as it was, for any other.
 inline bool hand_out_quickly(SearchCursor* cursor, WIN32_FIND_DATAA* data) {
   const SortableName* const listed = cursor->next;
-  if (listed >= cursor->quick_end) return false;
+  if (listed >= cursor->end) return false;
   const std::size_t length = listed->length;
   if (length >= copied_in_chunks_below) return false;
   // With the NUL that ends it in the blocks, in chunks that may reach past
