@@ -7,6 +7,7 @@ cannot be linked, and runs that scan nothing. Each case checks the status,
 the message, xData.as before and after, and what is left beside it.
 
   bad_runs.py --program build/ci/as3embed [--no-memory-limit] [--no-hidden-proc]
+              [--posix-declarations-only]
 """
 
 import argparse
@@ -31,6 +32,9 @@ KILLS = 40
 NOTHING_SCANNED = b"as3embed: no directory could be scanned, so xData.as was left as it was\n"
 DENIED = ("as3embed: cannot write 'xData.as': %s\n" % os.strerror(errno.EACCES)).encode()
 STICKY = b"as3embed: cannot write 'xData.as': its folder is sticky, which lets only the file's owner replace it\n"
+# A program built with POSIX's declarations alone does not know the sticky
+# bit, which is XSI's: it tells the system's reason instead.
+STICKY_UNKNOWN = ("as3embed: cannot write 'xData.as': %s\n" % os.strerror(errno.EPERM)).encode()
 CLOSED = b"as3embed: cannot write 'xData.as': its folder does not let this user create files\n"
 
 
@@ -68,11 +72,13 @@ def temporaries(work):
     return [(n, os.path.getsize(os.path.join(work, n))) for n in harness.leftovers(work)]
 
 
-def check_kills(program, root, figures):
+def check_kills(program, root, figures, unnamed_files=True):
     """SIGKILLs at random moments of the class's writing, in runs in fresh
     PID namespaces (so every run is PID 1); then, beside a killed run's file
     and a file still locked by a live process of another namespace, a run
-    that must succeed and remove the first alone."""
+    that must succeed and remove the first alone. A program that makes only
+    named temporary files may leave a part of a class under its temporary
+    name, which that run must remove too."""
     if not allowed(in_new_pid_namespace(["true"])):
         return None
     work = os.path.join(root, "kills")
@@ -130,7 +136,8 @@ def check_kills(program, root, figures):
     # Kills that all came after the rename would show nothing.
     if landed == 0:
         problems.append("no kill came before the rename")
-    problems += ["a kill left %s (%d bytes)" % entry for entry in left]
+    if unnamed_files:
+        problems += ["a kill left %s (%d bytes)" % entry for entry in left]
 
     # A killed run's file (unlocked), and a live run's (locked from another
     # namespace): the next run removes the first alone, and still succeeds.
@@ -151,6 +158,8 @@ def check_kills(program, root, figures):
             problems.append("the run after the kills: status %d" % result.returncode)
         if os.path.exists(stale):
             problems.append("a killed run's file was not removed")
+        problems += ["a killed run's %s was not removed" % name for name, _ in temporaries(work)
+                     if os.path.join(work, name) not in (stale, live)]
         if harness.read_or_none(live) != b"half a class":
             problems.append("a live run's locked file was touched")
     finally:
@@ -247,7 +256,7 @@ PROTECTED = [
 ]
 
 
-def check_protected(program, root, figures):
+def check_protected(program, root, figures, knows_sticky=True):
     if os.geteuid() != 0 or not allowed(as_user(NOBODY, NOBODY) + ["true"]):
         return None
     project = os.path.join(root, "protected")
@@ -257,6 +266,8 @@ def check_protected(program, root, figures):
     xdata = os.path.join(project, "xData.as")
     problems, rows = [], []
     for name, user, folder_mode, earlier, status, message, after in PROTECTED:
+        if message == STICKY and not knows_sticky:
+            message = STICKY_UNKNOWN
         os.chmod(project, folder_mode)
         if os.path.lexists(xdata):
             os.remove(xdata)
@@ -473,14 +484,25 @@ def main():
                         help="skip the address-space limits (a sanitizer cannot start under them)")
     parser.add_argument("--no-hidden-proc", action="store_true",
                         help="skip the run with /proc hidden (a sanitizer reads its options there)")
+    parser.add_argument("--posix-declarations-only", action="store_true",
+                        help="the program was built with POSIX's declarations alone: it makes named "
+                             "temporary files only and does not know the sticky bit")
     options = parser.parse_args()
     program = os.path.abspath(options.program)
-    checks = [("nothing scanned", check_nothing_scanned), ("kills", check_kills),
-              ("protected xData.as", check_protected), ("small stack", check_small_stack),
+    checks = [("nothing scanned", check_nothing_scanned),
+              ("kills", lambda program, root, figures: check_kills(
+                  program, root, figures, not options.posix_declarations_only)),
+              ("protected xData.as", lambda program, root, figures: check_protected(
+                  program, root, figures, not options.posix_declarations_only)),
+              ("small stack", check_small_stack),
               ("stale look-alikes", check_stale_lookalikes),
-              ("interrupt while watching", check_interrupt_while_watching),
-              ("unnamed file without a name", lambda program, root, figures: check_unnamed_file_without_a_name(
-                  program, root, figures, not options.no_hidden_proc))]
+              ("interrupt while watching", check_interrupt_while_watching)]
+    if options.posix_declarations_only:
+        # No unnamed file to link: the named one is what every run makes.
+        print("SKIP  unnamed file without a name (this build makes named temporary files only)")
+    else:
+        checks.append(("unnamed file without a name", lambda program, root, figures: check_unnamed_file_without_a_name(
+            program, root, figures, not options.no_hidden_proc)))
     if not options.no_memory_limit:
         checks.append(("memory limits", check_memory_limits))
     problems, figures = [], {}
