@@ -19,13 +19,21 @@ milliseconds, nearly all of it process start-up, and the machine's noise
 moves from one run to the next. So they run in pairs, as3embed then the
 floor (then the two `ls`), many times (--pairs), each started directly
 rather than under GNU time, whose own start-up would blur the difference;
-their peak memory comes from one more run under it. Every row also shows the
-median of the per-pair ratios to the floor, which shrugs off a slow moment
-that a ratio of medians keeps.
+their peak memory comes from one more run under it. The rows take their
+pairs in turn, a pair of each row a round, so that a slow stretch of the
+machine falls on all of them. Every row also shows the median of the
+per-pair ratios to the floor, which shrugs off a slow moment that a ratio
+of medians keeps.
 
 With --windows the programs are the Windows ones, run under Wine on a Wine
 prefix of the benchmark's own beside the program (made on first use, about
 1.3 GB), with one Wine server up for the whole benchmark; `ls` is left out.
+With --replacing-floor each round also runs the floor writing its file as
+as3embed must write the class, so that a killed run leaves the old one
+whole: unnamed, then named and renamed over the old file (`floor ...
+--replace`). Its columns leave out what that costs, which the floor's
+writing in place does not pay.
+
 It needs GNU time (apt-get install -y time).
 """
 
@@ -151,6 +159,8 @@ def commands_for(options, class_bytes):
         "as3embed": runner(options) + [options.program],
         "floor": runner(options) + [options.floor, "data", "floor.out", str(class_bytes)],
     }
+    if options.replacing_floor:
+        commands["replacing floor"] = [options.floor, "data", "floor-replaced.out", str(class_bytes), "--replace"]
     if not options.windows:
         commands["sorted ls"] = ["ls", "-1", "data"]
         commands["ls -f"] = ["ls", "-1", "-f", "data"]
@@ -158,37 +168,49 @@ def commands_for(options, class_bytes):
     return {name: [shutil.which(command[0])] + command[1:] for name, command in commands.items()}
 
 
-def bench_project(options, project, output, paired):
-    """Median wall time and peak memory of each command, alternated, the
-    median of the per-pair ratios of as3embed to the floor, and the number of
-    runs of each; and the lines of warnings as3embed gave for the folder and
-    xData.as's size. `paired`: started directly, --pairs times, the peaks
-    taken from one run of each under GNU time."""
+def prepare_row(options, project, output, paired):
+    """One row's commands, their times so far (none) and peak memory, and
+    the lines of warnings as3embed gave for the folder and xData.as's size.
+    `paired`: the peaks taken now, from one run of each under GNU time."""
     measure(runner(options) + [options.program], project, output)  # warms the cache, writes xData.as
     class_bytes = os.path.getsize(os.path.join(project, "xData.as"))
     with open(os.path.join(project, "stderr.txt"), "rb") as errors:
         warnings = errors.read().count(b"\n")
     commands = commands_for(options, class_bytes)
-    times = {name: [] for name in commands}
-    memory = {name: 0 for name in commands}
+    row = dict(project=project, output=output, commands=commands, class_bytes=class_bytes,
+               times={name: [] for name in commands}, memory={name: 0 for name in commands},
+               found=(warnings, class_bytes), paired=paired)
     if paired:
         for name, command in commands.items():
-            memory[name] = measure(command, project, output)[1]
-    for _ in range(options.pairs if paired else options.runs):
-        for name, command in commands.items():
-            if paired:
-                wall = spawn_and_wait(command, project, output)
-            else:
-                wall, peak = measure(command, project, output)
-                memory[name] = max(memory[name], peak)
-            times[name].append(wall)
-    floor_out = os.path.getsize(os.path.join(project, "floor.out"))
-    if floor_out != class_bytes:
-        sys.exit("the floor wrote %d bytes, xData.as has %d" % (floor_out, class_bytes))
-    ratio = statistics.median(tool / floor for tool, floor in zip(times["as3embed"], times["floor"]))
+            row["memory"][name] = measure(command, project, output)[1]
+    return row
+
+
+def run_round(row):
+    """Each command of the row once, in turn."""
+    for name, command in row["commands"].items():
+        if row["paired"]:
+            wall = spawn_and_wait(command, row["project"], row["output"])
+        else:
+            wall, peak = measure(command, row["project"], row["output"])
+            row["memory"][name] = max(row["memory"][name], peak)
+        row["times"][name].append(wall)
+
+
+def row_results(row):
+    """Median wall time and peak memory of each command, the median of the
+    per-pair ratios of as3embed to the floor, and the number of runs of each."""
+    for name, written in (("floor", "floor.out"), ("replacing floor", "floor-replaced.out")):
+        if name in row["commands"]:
+            floor_out = os.path.getsize(os.path.join(row["project"], written))
+            if floor_out != row["class_bytes"]:
+                sys.exit("the %s wrote %d bytes, xData.as has %d" % (name, floor_out, row["class_bytes"]))
+    times = row["times"]
+    ratios = {name: statistics.median(tool / other for tool, other in zip(times["as3embed"], times[name]))
+              for name in ("floor", "replacing floor") if name in times}
     medians = {name: statistics.median(t) for name, t in times.items()}
-    runs = "%d %s" % (len(times["floor"]), "pairs" if paired else "runs")
-    return medians, memory, ratio, runs, (warnings, class_bytes)
+    runs = "%d %s" % (len(times["floor"]), "pairs" if row["paired"] else "runs")
+    return medians, row["memory"], ratios, runs
 
 
 def seconds(wall):
@@ -199,19 +221,23 @@ def seconds(wall):
 def print_results(options, sizes, results):
     ls = not options.windows
     heading = ["names", "stdout", "entries", "measured", "as3embed", "floor"]
-    heading += ["sorted ls", "ls -f", "vs floor", "pairs vs floor", "vs sorted ls"] if ls else [
-        "vs floor", "pairs vs floor"]
+    heading += ["sorted ls", "ls -f"] if ls else []
+    heading += ["vs floor", "pairs vs floor"]
+    heading += ["replacing floor", "pairs vs replacing floor"] if options.replacing_floor else []
+    heading += ["vs sorted ls"] if ls else []
     heading += ["as3embed peak", "floor peak"]
     heading += ["sorted ls peak", "peak vs sorted ls"] if ls else []
     heading += ["per entry", "floor per entry"]
     print()
     print("| " + " | ".join(heading) + " |")
     print("|" + "---|" * len(heading))
-    for (kind, output, size), (wall, memory, ratio, runs) in results.items():
+    for (kind, output, size), (wall, memory, ratios, runs) in results.items():
         row = [kind, output, "{:,}".format(size), runs, seconds(wall["as3embed"]), seconds(wall["floor"])]
         if ls:
             row += [seconds(wall["sorted ls"]), seconds(wall["ls -f"])]
-        row += ["%.2fx" % (wall["as3embed"] / wall["floor"]), "%.2fx" % ratio]
+        row += ["%.2fx" % (wall["as3embed"] / wall["floor"]), "%.2fx" % ratios["floor"]]
+        if options.replacing_floor:
+            row += [seconds(wall["replacing floor"]), "%.2fx" % ratios["replacing floor"]]
         if ls:
             row += ["%.2fx" % (wall["as3embed"] / wall["sorted ls"])]
         row += ["%.1f MiB" % (memory["as3embed"] / 1024), "%.1f MiB" % (memory["floor"] / 1024)]
@@ -245,6 +271,8 @@ def main():
     parser.add_argument("--program", required=True, help="as3embed, or as3embed.exe with --windows")
     parser.add_argument("--floor", help="the floor program (default: bench/floor beside the program)")
     parser.add_argument("--windows", action="store_true", help="run the Windows programs under Wine")
+    parser.add_argument("--replacing-floor", action="store_true",
+                        help="also a floor that writes its file as as3embed must: unnamed, then renamed over the old one")
     parser.add_argument("--sizes", default="50000,200000,800000")
     parser.add_argument("--runs", type=int, default=5, help="of each program, at --sizes")
     parser.add_argument("--small-sizes", default="100,2000", help="measured in pairs ('' for none)")
@@ -264,6 +292,8 @@ def main():
     for path in (options.program, options.floor):
         if not os.path.isfile(path):
             sys.exit("no program at %s: build it first" % path)
+    if options.windows and options.replacing_floor:
+        parser.error("--replacing-floor is for the POSIX floor")
     if options.windows:
         under_wine(options)
     sizes = [int(s) for s in options.sizes.split(",") if s]
@@ -279,12 +309,24 @@ def main():
     projects = {(kind, size): make_project(folder, size, kind == "non-ascii")
                 for kind in kinds for size in small_sizes + sizes}
     results, found = {}, {}
-    for kind in kinds:
-        for output in outputs:
-            for size in small_sizes + sizes:
-                medians, memory, ratio, runs, found[(kind, size)] = bench_project(
-                    options, projects[(kind, size)], output, size in small_sizes)
-                results[(kind, output, size)] = medians, memory, ratio, runs
+    # The small rows take their pairs in turn, one pair of each row a round,
+    # so that a slow stretch of the machine falls on every row alike; a
+    # large row takes its runs at once.
+    keys = [(kind, output, size) for kind in kinds for output in outputs for size in small_sizes + sizes]
+    rows = {key: prepare_row(options, projects[(key[0], key[2])], key[1], key[2] in small_sizes)
+            for key in keys if key[2] in small_sizes}
+    for _ in range(options.pairs if rows else 0):
+        for row in rows.values():
+            run_round(row)
+    for key in keys:
+        kind, output, size = key
+        row = rows.get(key)
+        if row is None:
+            row = prepare_row(options, projects[(kind, size)], output, False)
+            for _ in range(options.runs):
+                run_round(row)
+        results[key] = row_results(row)
+        found[(kind, size)] = row["found"]
     print_results(options, sizes, results)
     print()
     for (kind, size), (lines, class_bytes) in found.items():
