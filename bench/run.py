@@ -19,11 +19,13 @@ milliseconds, nearly all of it process start-up, and the machine's noise
 moves from one run to the next. So they run in pairs, as3embed then the
 floor (then the two `ls`), many times (--pairs), each started directly
 rather than under GNU time, whose own start-up would blur the difference;
-their peak memory comes from one more run under it. The rows take their
-pairs in turn, a pair of each row a round, so that a slow stretch of the
-machine falls on all of them. Every row also shows the median of the
-per-pair ratios to the floor, which shrugs off a slow moment that a ratio
-of medians keeps.
+their peak memory comes from one more run under it. Every row also shows
+the median of the per-pair ratios to the floor, which shrugs off a slow
+moment that a ratio of medians keeps. A row takes its pairs at once; with
+--rows-in-turn the rows take theirs one pair of each row a round, so that a
+slow stretch of the machine falls on all of them alike, and each program
+then runs with many others between two of its runs, as a build runs it:
+colder, which costs the tool's larger program more than the small floor.
 
 With --windows the programs are the Windows ones, run under Wine on a Wine
 prefix of the benchmark's own beside the program (made on first use, about
@@ -271,6 +273,8 @@ def main():
     parser.add_argument("--program", required=True, help="as3embed, or as3embed.exe with --windows")
     parser.add_argument("--floor", help="the floor program (default: bench/floor beside the program)")
     parser.add_argument("--windows", action="store_true", help="run the Windows programs under Wine")
+    parser.add_argument("--rows-in-turn", action="store_true",
+                        help="the small rows take their pairs in turn, one pair of each row a round")
     parser.add_argument("--replacing-floor", action="store_true",
                         help="also a floor that writes its file as as3embed must: unnamed, then renamed over the old one")
     parser.add_argument("--sizes", default="50000,200000,800000")
@@ -309,12 +313,11 @@ def main():
     projects = {(kind, size): make_project(folder, size, kind == "non-ascii")
                 for kind in kinds for size in small_sizes + sizes}
     results, found = {}, {}
-    # The small rows take their pairs in turn, one pair of each row a round,
-    # so that a slow stretch of the machine falls on every row alike; a
-    # large row takes its runs at once.
     keys = [(kind, output, size) for kind in kinds for output in outputs for size in small_sizes + sizes]
-    rows = {key: prepare_row(options, projects[(key[0], key[2])], key[1], key[2] in small_sizes)
-            for key in keys if key[2] in small_sizes}
+    # With --rows-in-turn the small rows take their pairs one pair of each
+    # row a round; else, as a large row its runs, each row all at once.
+    rows = {key: prepare_row(options, projects[(key[0], key[2])], key[1], True)
+            for key in keys if options.rows_in_turn and key[2] in small_sizes}
     for _ in range(options.pairs if rows else 0):
         for row in rows.values():
             run_round(row)
@@ -322,8 +325,9 @@ def main():
         kind, output, size = key
         row = rows.get(key)
         if row is None:
-            row = prepare_row(options, projects[(kind, size)], output, False)
-            for _ in range(options.runs):
+            paired = size in small_sizes
+            row = prepare_row(options, projects[(kind, size)], output, paired)
+            for _ in range(options.pairs if paired else options.runs):
                 run_round(row)
         results[key] = row_results(row)
         found[(kind, size)] = row["found"]
