@@ -30,6 +30,7 @@ colder, which costs the tool's larger program more than the small floor.
 With --windows the programs are the Windows ones, run under Wine on a Wine
 prefix of the benchmark's own beside the program (made on first use, about
 1.3 GB), with one Wine server up for the whole benchmark; `ls` is left out.
+
 With --replacing-floor each round also runs the floor writing its file as
 as3embed must write the class, so that a killed run leaves the old one
 whole: unnamed, then named and renamed over the old file (`floor ...
