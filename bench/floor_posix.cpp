@@ -87,10 +87,15 @@ int main(int argc, char** argv) {
   closedir(dir);
   if (!write_all(1, piece, used)) return fail("standard output");
 
-  char temporary[4096];
-  std::snprintf(temporary, sizeof temporary, "%s.floor.tmp", argv[2]);
+  char temporary[4096] = "";
   bool unnamed = false;
-  int out = replace ? open_replacement(argv[2], temporary, &unnamed) : open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int out;
+  if (replace) {
+    std::snprintf(temporary, sizeof temporary, "%s.floor.tmp", argv[2]);
+    out = open_replacement(argv[2], temporary, &unnamed);
+  } else {
+    out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   if (out < 0) return fail(argv[2]);
   std::memset(piece, ' ', piece_size);
   for (unsigned long long left = std::strtoull(argv[3], nullptr, 10); left > 0;) {
